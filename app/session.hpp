@@ -1,0 +1,41 @@
+// The chat door's session: its own state and the helpers that its screens
+// share (file tests, node-file names, the kick permission).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "runtime/counted_string.hpp"
+
+struct SessionState {
+    CountedString<25> alias;
+    String255 conference_name;
+    std::uint8_t last_key = 0;
+};
+
+extern SessionState session_state;
+
+inline constexpr const char* door_title = "Gabblery v0.01";
+
+// The program after door_init: never returns.
+[[noreturn]] void session_run();
+
+void read_door_settings();
+void welcome_screen();
+[[noreturn]] void farewell_screen();
+void node_files_sweep();
+void door_exit_steps();
+
+bool file_exists(std::string_view name);
+void file_delete(std::string_view name);
+bool caller_may_kick();
+
+std::string presence_file_name(int node);
+std::string message_file_name(int node, int slot);
+
+// The sweep's walk over a node's message slots: tests slot 1 upwards and
+// removes each present one; stops once 15 slots were missing in all, or
+// after slot 999. Returns the last slot examined.
+int sweep_message_slots(const std::function<bool(int)>& exists, const std::function<void(int)>& remove);

@@ -1,0 +1,114 @@
+// The door's main program after door_init: the start-up order, the welcome
+// and farewell screens, and the exit steps that run however the door ends.
+#include <string>
+
+#include "app/logo.hpp"
+#include "app/session.hpp"
+#include "runtime/door.hpp"
+#include "runtime/door_exit.hpp"
+#include "runtime/file_ops.hpp"
+#include "runtime/text_file.hpp"
+
+SessionState session_state;
+
+namespace {
+const std::string rule(70, '\xC4');
+
+void write_logo() {
+    const std::string indent(logo_indent, ' ');
+    const std::int16_t colours[3] = {color::white, color::light_grey, color::dark_grey};
+    for (int i = 0; i < 3; ++i) {
+        door_set_color(colours[i], color::black);
+        door_writeln(indent + std::string(logo_rows[static_cast<std::size_t>(i)]));
+    }
+}
+
+void write_title_line() { door_writeln(std::string("     ") + door_title); }
+
+bool is_key(std::uint8_t k, char upper) { return k == upper || k == upper + ('a' - 'A'); }
+}  // namespace
+
+void read_door_settings() {
+    const std::string path = command_line.param(1);
+    TextFile f;
+    if (const int e = text_open(f, path)) door_fatal_io_error(e, "cannot open", path);
+    for (int line = 1; line <= 5; ++line) text_skip_line(f);
+    door_config.highest_node = static_cast<std::int16_t>(value_of(text_read_line(f)));
+    door_config.node_dir = text_read_line(f);
+    door_config.kick_level = static_cast<std::uint16_t>(value_of(text_read_line(f)));
+    text_skip_line(f);
+    text_close(f);
+    if (f.error > 0) door_fatal_io_error(f.error, "cannot read", path);
+}
+
+void welcome_screen() {
+    door_clear_screen();
+    door_set_color(color::white, color::black);
+    door_writeln(rule);
+    door_writeln("");
+    write_logo();
+    door_set_color(color::white, color::black);
+    door_writeln("");
+    write_title_line();
+    door_writeln("");
+    door_set_color(color::light_grey, color::black);
+    door_writeln("");
+    door_set_color(color::white, color::black);
+    door_writeln(rule);
+    door_writeln(" ");
+    door_writeln(" Welcome to Gabblery v0.01 a Multi-User / Multi-Node Chatting Door  ");
+    door_writeln(" for users wishing to communicate with each other while on-line.");
+    door_writeln(" ");
+    door_set_color(color::light_green, color::black);
+    door_write(" Do you wish to continue ? ");
+    door_set_color(color::white, color::black);
+    do session_state.last_key = door_read_key();
+    while (!is_key(session_state.last_key, 'Y') && !is_key(session_state.last_key, 'N'));
+    if (is_key(session_state.last_key, 'Y')) {
+        door_writeln("Yes");
+        return;
+    }
+    door_writeln("No");
+    farewell_screen();
+}
+
+void farewell_screen() {
+    door_clear_screen();
+    door_set_color(color::white, color::black);
+    door_writeln(rule);
+    door_writeln("");
+    write_logo();
+    door_set_color(color::white, color::black);
+    door_writeln("");
+    write_title_line();
+    door_writeln(rule);
+    door_writeln("");
+    door_halt(0);
+}
+
+void door_exit_steps() {
+    node_files_sweep();
+    door_writeln("");
+    door_set_color(color::yellow, color::black);
+    door_writeln(std::string("Thank you for using ") + door_title + " ... ");
+    door_writeln("");
+    door_writeln("");
+    door_set_color(color::white, color::black);
+    door_writeln("Returning you to the BBS ... ");
+    door_writeln("");
+    door_set_color(color::white, color::black);
+    // door_shutdown is next in the exit chain.
+}
+
+void session_run() {
+    door_set_break_check(false);
+    door_install_exit_handler(door_exit_steps);
+    read_door_settings();
+    session_state.conference_name = "General CHAT Area";
+    runtime_state.door_name = "Gabblery";
+    welcome_screen();
+    node_files_sweep();
+    // The alias selection and the main menu come next; until they exist the
+    // session ends here as a quit from the main menu would.
+    farewell_screen();
+}

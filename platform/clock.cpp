@@ -1,0 +1,45 @@
+#include "platform/clock.hpp"
+
+#include <time.h>
+
+namespace platform {
+
+namespace {
+struct RealClock final : Clock {
+    TimeOfDay time_of_day() override {
+        const time_t now = ::time(nullptr);
+        struct tm local {};
+        ::localtime_r(&now, &local);
+        return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec};
+    }
+    std::int64_t monotonic_ms() override {
+        struct timespec ts {};
+        ::clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+    }
+    void sleep_ms(int ms) override {
+        if (ms <= 0) return;
+        struct timespec ts {ms / 1000, static_cast<long>(ms % 1000) * 1'000'000L};
+        while (::nanosleep(&ts, &ts) != 0) {
+        }
+    }
+};
+
+RealClock real_clock;
+Clock* current = &real_clock;
+}  // namespace
+
+Clock& clock() { return *current; }
+void set_clock(Clock* replacement) { current = replacement ? replacement : &real_clock; }
+
+std::uint16_t bios_ticks() {
+    // 18.2 ticks a second is 91 ticks every 5000 ms.
+    return static_cast<std::uint16_t>(clock().monotonic_ms() * 91 / 5000);
+}
+
+TimeOfDay FakeClock::time_of_day() {
+    const auto s = static_cast<std::int32_t>((day_start_seconds + now_ms / 1000) % 86400);
+    return TimeOfDay{s / 3600, s / 60 % 60, s % 60};
+}
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+// Time for the door: the local time of day in whole seconds (what the
+// session clock and the watchdog count in), the PC timer tick (18.2 a
+// second, from the monotonic clock) for short time-outs, and a millisecond
+// monotonic clock. Logic reads time only through clock(), so tests can set
+// it.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+struct TimeOfDay {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+struct Clock {
+    virtual ~Clock() = default;
+    virtual TimeOfDay time_of_day() = 0;
+    virtual std::int64_t monotonic_ms() = 0;
+    // Sleeps, or for a fake clock advances, by `ms`.
+    virtual void sleep_ms(int ms) = 0;
+};
+
+Clock& clock();
+// Replaces the clock (nullptr: the real one again).
+void set_clock(Clock* replacement);
+
+// The PC timer tick count at 18.2 ticks a second, as a 16-bit word would
+// hold it.
+std::uint16_t bios_ticks();
+
+inline std::int32_t seconds_of_day(const TimeOfDay& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
+
+// A clock that moves only when told: for tests of time-outs and minutes.
+struct FakeClock final : Clock {
+    std::int64_t now_ms = 0;
+    std::int32_t day_start_seconds = 0;  // time of day at now_ms == 0
+    TimeOfDay time_of_day() override;
+    std::int64_t monotonic_ms() override { return now_ms; }
+    void sleep_ms(int ms) override { now_ms += ms; }
+};
+
+}  // namespace platform

@@ -1,0 +1,139 @@
+#include "platform/console.hpp"
+
+#include <cstdlib>
+#include <span>
+
+#include "platform/clock.hpp"
+#include "platform/console_choice.hpp"
+#include "platform/key_decode.hpp"
+#include "platform/process.hpp"
+#include "platform/wait.hpp"
+
+namespace platform {
+
+namespace {
+LocalConsole the_console;
+
+void decode_pending(LocalConsole& con, bool quiet) {
+    std::size_t at = 0;
+    while (at < con.pending.size()) {
+        const auto rest = std::span<const std::uint8_t>(con.pending).subspan(at);
+        const KeyDecode k = decode_key(rest, quiet);
+        if (k.status == KeyDecode::Status::partial) break;
+        for (std::uint8_t i = 0; i < k.count; ++i) con.keys.push_back(k.codes[i]);
+        at += k.used;
+    }
+    con.pending.erase(con.pending.begin(), con.pending.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// Takes what the terminal has, decodes complete keys, and resolves an
+// unfinished one once the quiet time has passed.
+void poll_input(LocalConsole& con) {
+    if (!con.terminal) return;
+    std::uint8_t buffer[256];
+    bool got = false;
+    while (std::size_t n = con.terminal->read(buffer, sizeof buffer)) {
+        con.pending.insert(con.pending.end(), buffer, buffer + n);
+        got = true;
+    }
+    const std::int64_t now = clock().monotonic_ms();
+    if (got) con.pending_since_ms = now;
+    decode_pending(con, false);
+    if (!con.pending.empty() && now - con.pending_since_ms >= esc_quiet_ms) decode_pending(con, true);
+}
+}  // namespace
+
+LocalConsole& console() { return the_console; }
+
+void console_attach(std::unique_ptr<SysopTerminal> terminal, bool sysop_known) {
+    LocalConsole& con = the_console;
+    if (con.terminal) wait_remove_source(con.terminal->input_fd());
+    con.terminal = std::move(terminal);
+    con.sysop_known = con.terminal && sysop_known;
+    con.render = RenderState{};
+    if (!con.terminal) return;
+    wait_add_source(con.terminal->input_fd());
+    con.terminal->write(render_begin(con.render));
+    console_flush();
+}
+
+void console_open(int callers_line_fd) {
+    const ConsoleChoice choice = choose_console(std::getenv("GABBLERY_CONSOLE"), controlling_tty_is(callers_line_fd));
+    std::unique_ptr<SysopTerminal> terminal;
+    if (choice.kind == ConsoleChoice::Kind::device) terminal = open_tty_terminal(choice.path);
+    console_attach(std::move(terminal), choice.named);
+}
+
+void console_close() {
+    LocalConsole& con = the_console;
+    if (!con.terminal) return;
+    console_flush();
+    con.terminal->write(render_end(con.render, con.screen, con.terminal->size()));
+    wait_remove_source(con.terminal->input_fd());
+    con.terminal.reset();
+}
+
+void console_flush() {
+    LocalConsole& con = the_console;
+    if (!con.terminal) {
+        con.screen.pending_bells = 0;
+        return;
+    }
+    std::string out = render_frame(con.render, con.screen, con.terminal->size());
+    // A burst of bells sounds as one.
+    if (con.screen.pending_bells) out.push_back('\a');
+    con.screen.pending_bells = 0;
+    if (!out.empty()) con.terminal->write(out);
+}
+
+bool console_key_waiting() {
+    poll_input(the_console);
+    return !the_console.keys.empty();
+}
+
+std::uint8_t console_read_key() {
+    LocalConsole& con = the_console;
+    console_flush();
+    while (!console_key_waiting()) {
+        const int timeout = con.pending.empty() ? -1 : esc_quiet_ms;
+        wait_for_activity(timeout);
+    }
+    const std::uint8_t k = con.keys.front();
+    con.keys.pop_front();
+    return k;
+}
+
+std::string console_read_line(std::size_t max_length) {
+    std::string line;
+    for (;;) {
+        const std::uint8_t c = console_read_key();
+        if (c == 0) {
+            console_read_key();  // the scan code of an extended key
+        } else if (c == '\r') {
+            console_write("\r\n");
+            return line;
+        } else if (c == '\b') {
+            if (!line.empty()) {
+                line.pop_back();
+                console_write("\b \b");
+            }
+        } else if (c >= ' ' && line.size() < max_length) {
+            line.push_back(static_cast<char>(c));
+            console_write_char(c);
+        }
+    }
+}
+
+void console_delay(int ms) {
+    console_flush();
+    clock().sleep_ms(ms);
+    halt_if_terminated();
+}
+
+void console_write_char(std::uint8_t c) { screen_write_char(the_console.screen, c); }
+
+void console_write(const std::string& text) {
+    for (char c : text) console_write_char(static_cast<std::uint8_t>(c));
+}
+
+}  // namespace platform

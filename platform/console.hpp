@@ -1,0 +1,54 @@
+// The local console: the in-memory screen, the sysop's terminal it is
+// mirrored to (none when headless), and the keys decoded from that
+// terminal. One instance for the whole run.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/render.hpp"
+#include "platform/screen.hpp"
+#include "platform/terminal.hpp"
+
+namespace platform {
+
+struct LocalConsole {
+    Screen screen;
+    std::unique_ptr<SysopTerminal> terminal;  // nullptr: headless
+    RenderState render;
+    std::deque<std::uint8_t> keys;      // decoded PC key codes
+    std::vector<std::uint8_t> pending;  // terminal bytes of an unfinished key
+    std::int64_t pending_since_ms = 0;
+    bool sysop_known = false;  // the keyboard is known to be the sysop's
+    bool break_check = true;
+};
+
+LocalConsole& console();
+
+// Mirrors the console to `terminal` from now on (nullptr: headless).
+void console_attach(std::unique_ptr<SysopTerminal> terminal, bool sysop_known);
+// Opens the terminal chosen by GABBLERY_CONSOLE and the controlling
+// terminal; `callers_line_fd` is the caller's line when it is a descriptor.
+void console_open(int callers_line_fd);
+// Hands the terminal back as it was found.
+void console_close();
+
+// Sends what changed on the screen to the terminal.
+void console_flush();
+bool console_key_waiting();
+// Waits for a key; the terminal is brought up to date first.
+std::uint8_t console_read_key();
+// Reads a line with simple echo and backspace, for the local logon.
+std::string console_read_line(std::size_t max_length = 255);
+void console_delay(int ms);
+// Writes one byte through the screen's character output.
+void console_write_char(std::uint8_t c);
+void console_write(const std::string& text);
+
+// The quiet time after which a lone ESC counts as the ESC key.
+inline constexpr int esc_quiet_ms = 40;
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+#include "platform/files.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+// Splits a converted path into its directory (with the final "/", or "./"
+// when there is none) and its last component.
+std::pair<std::string, std::string> split(const std::string& p) {
+    const auto slash = p.rfind('/');
+    if (slash == std::string::npos) return {"./", p};
+    return {p.substr(0, slash + 1), p.substr(slash + 1)};
+}
+
+std::string find_by_case(const std::string& p) {
+    const auto [dir, name] = split(p);
+    if (name.empty()) return p;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return p;
+    std::string found = p;
+    while (const dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = (p.find('/') == std::string::npos ? std::string() : dir) + e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+int close_keeping(int fd, int error) {
+    ::close(fd);
+    return error;
+}
+}  // namespace
+
+std::string host_path(std::string_view path) {
+    std::string p(path);
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
+
+std::string resolve_path(std::string_view path) {
+    const std::string p = host_path(path);
+    struct stat st {};
+    if (p.empty() || ::lstat(p.c_str(), &st) == 0 || errno != ENOENT) return p;
+    return find_by_case(p);
+}
+
+ReadResult read_file(std::string_view path, std::string& contents) {
+    contents.clear();
+    const std::string p = resolve_path(path);
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return {errno, 0};
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (n > 0)
+            contents.append(buffer, static_cast<std::size_t>(n));
+        else if (errno != EINTR)
+            return {0, close_keeping(fd, errno)};
+    }
+    return {0, close_keeping(fd, 0)};
+}
+
+int try_open(std::string_view path, bool read_write) {
+    const std::string p = resolve_path(path);
+    if (p.empty()) return ENOENT;
+    const int fd = ::open(p.c_str(), (read_write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno;
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
+int delete_file(std::string_view path) {
+    const std::string p = resolve_path(path);
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno;
+    if (::close(fd) != 0) return errno;
+    return ::unlink(p.c_str()) == 0 ? 0 : errno;
+}
+
+int check_directory_of(std::string_view path) {
+    const std::string dir = split(host_path(path)).first;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return errno;
+    ::closedir(d);
+    return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,99 @@
+#include "platform/process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace platform {
+
+namespace {
+std::vector<ExitHandler>& chain() {
+    static std::vector<ExitHandler> handlers;
+    return handlers;
+}
+Terminator& terminator() {
+    static Terminator t;
+    return t;
+}
+void (*final_hook)() = nullptr;
+void (*emergency_restore)() = nullptr;
+volatile sig_atomic_t terminate_flag = 0;
+volatile sig_atomic_t break_check = 1;
+int wake_pipe[2] = {-1, -1};
+
+extern "C" void on_ending_signal(int) {
+    terminate_flag = 1;
+    if (wake_pipe[1] >= 0) {
+        const char b = 1;
+        [[maybe_unused]] auto n = ::write(wake_pipe[1], &b, 1);
+    }
+}
+
+extern "C" void on_interrupt(int sig) {
+    if (break_check) on_ending_signal(sig);
+}
+
+extern "C" void on_fatal_signal(int sig) {
+    if (emergency_restore) emergency_restore();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+}  // namespace
+
+void exit_chain_push(ExitHandler handler) { chain().push_back(handler); }
+
+ExitHandler exit_chain_pop() {
+    if (chain().empty()) return nullptr;
+    ExitHandler h = chain().back();
+    chain().pop_back();
+    return h;
+}
+
+ExitHandler exit_chain_top() { return chain().empty() ? nullptr : chain().back(); }
+void exit_chain_clear() { chain().clear(); }
+
+void set_terminator(Terminator t) { terminator() = std::move(t); }
+void set_final_hook(void (*hook)()) { final_hook = hook; }
+void set_emergency_restore(void (*restore)()) { emergency_restore = restore; }
+
+void halt(int code) {
+    while (ExitHandler h = exit_chain_pop()) h();
+    if (final_hook) final_hook();
+    if (terminator()) terminator()(code);
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+void install_signal_handlers() {
+    if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on_ending_signal;
+    ::sigaction(SIGHUP, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+    sa.sa_handler = on_interrupt;
+    ::sigaction(SIGINT, &sa, nullptr);
+    sa.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &sa, nullptr);
+    ::sigaction(SIGQUIT, &sa, nullptr);
+    sa.sa_handler = on_fatal_signal;
+    sa.sa_flags = SA_RESETHAND;
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, nullptr);
+}
+
+void set_break_check(bool on) { break_check = on ? 1 : 0; }
+
+int signal_wake_fd() { return wake_pipe[0]; }
+bool termination_requested() { return terminate_flag != 0; }
+
+void halt_if_terminated() {
+    if (!terminate_flag) return;
+    terminate_flag = 0;  // the exit steps may wait for output; they must not halt again
+    halt(0);
+}
+
+}  // namespace platform

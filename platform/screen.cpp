@@ -1,0 +1,86 @@
+#include "platform/screen.hpp"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+int index_of(int col, int row) {
+    col = std::clamp(col, 1, screen_cols);
+    row = std::clamp(row, 1, screen_rows);
+    return (row - 1) * screen_cols + (col - 1);
+}
+
+void blank_span(Screen& s, int row, int from_col, int to_col) {
+    for (int c = from_col; c <= to_col; ++c) s.at(c, row) = Cell{' ', s.attr};
+}
+
+void line_feed(Screen& s) {
+    if (s.cursor_y < s.window.bottom)
+        ++s.cursor_y;
+    else
+        screen_scroll_up(s);
+}
+}  // namespace
+
+Cell& Screen::at(int col, int row) { return memory[static_cast<std::size_t>(index_of(col, row))]; }
+const Cell& Screen::at(int col, int row) const {
+    return memory[static_cast<std::size_t>(index_of(col, row))];
+}
+
+void screen_set_window(Screen& s, int left, int top, int right, int bottom) {
+    if (left < 1 || top < 1 || right > screen_cols || bottom > screen_rows || left > right || top > bottom)
+        return;
+    s.window = Window{left, top, right, bottom};
+    s.cursor_x = left;
+    s.cursor_y = top;
+}
+
+void screen_clear_window(Screen& s) {
+    for (int r = s.window.top; r <= s.window.bottom; ++r) blank_span(s, r, s.window.left, s.window.right);
+    s.cursor_x = s.window.left;
+    s.cursor_y = s.window.top;
+}
+
+void screen_clear_eol(Screen& s) { blank_span(s, s.cursor_y, s.cursor_x, s.window.right); }
+
+void screen_move_cursor(Screen& s, int col, int row) {
+    const int x = s.window.left + col - 1;
+    const int y = s.window.top + row - 1;
+    if (col < 1 || row < 1 || x > s.window.right || y > s.window.bottom) return;
+    s.cursor_x = x;
+    s.cursor_y = y;
+}
+
+int screen_where_x(const Screen& s) { return s.cursor_x - s.window.left + 1; }
+int screen_where_y(const Screen& s) { return s.cursor_y - s.window.top + 1; }
+
+void screen_scroll_up(Screen& s) {
+    const Window& w = s.window;
+    const auto width = static_cast<std::size_t>(w.right - w.left + 1);
+    for (int r = w.top; r < w.bottom; ++r)
+        std::copy_n(&s.at(w.left, r + 1), width, &s.at(w.left, r));
+    blank_span(s, w.bottom, w.left, w.right);
+}
+
+void screen_write_char(Screen& s, std::uint8_t c) {
+    switch (c) {
+    case '\r': s.cursor_x = s.window.left; return;
+    case '\n': line_feed(s); return;
+    case '\b':
+        if (s.cursor_x > s.window.left) --s.cursor_x;
+        return;
+    case '\a': ++s.pending_bells; return;
+    default: break;
+    }
+    s.at(s.cursor_x, s.cursor_y) = Cell{c, s.attr};
+    // Writing in the last column wraps at once, as a PC console does.
+    if (s.cursor_x < s.window.right) {
+        ++s.cursor_x;
+    } else {
+        s.cursor_x = s.window.left;
+        line_feed(s);
+    }
+}
+
+}  // namespace platform

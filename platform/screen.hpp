@@ -1,0 +1,69 @@
+// The local text screen: 80 x 25 cells in video-memory layout (character,
+// then attribute), with a window, a cursor, a current attribute and a cursor
+// shape. Pure model: nothing here touches a terminal.
+//
+// Invariants: the window lies inside the screen; the cursor lies inside the
+// window. Positions passed in and out are window-relative, 1-based.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace platform {
+
+inline constexpr int screen_cols = 80;
+inline constexpr int screen_rows = 25;
+inline constexpr std::uint16_t cursor_shape_hidden = 0x2000;
+inline constexpr std::uint16_t cursor_shape_normal = 0x0607;
+
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 0x07;
+    bool operator==(const Cell&) const = default;
+};
+static_assert(sizeof(Cell) == 2);
+
+inline constexpr Cell blank_cell{};
+
+// Row after row, two bytes a cell: the 4000 bytes that screen save and
+// restore copy.
+using ScreenMemory = std::array<Cell, screen_cols * screen_rows>;
+static_assert(sizeof(ScreenMemory) == 4000);
+
+// Screen coordinates, 1-based and inclusive.
+struct Window {
+    int left = 1;
+    int top = 1;
+    int right = screen_cols;
+    int bottom = screen_rows;
+    bool operator==(const Window&) const = default;
+};
+
+struct Screen {
+    ScreenMemory memory{};
+    Window window{};
+    int cursor_x = 1;  // absolute screen column
+    int cursor_y = 1;  // absolute screen row
+    std::uint8_t attr = 0x07;
+    std::uint16_t cursor_shape = cursor_shape_normal;
+    unsigned pending_bells = 0;  // BELs written and not yet sounded
+
+    Cell& at(int col, int row);              // absolute, 1-based; clamped
+    const Cell& at(int col, int row) const;  // absolute, 1-based; clamped
+};
+
+// Sets the window (screen coordinates); the cursor goes to its top left.
+// A rectangle outside the screen or empty is ignored.
+void screen_set_window(Screen& s, int left, int top, int right, int bottom);
+void screen_clear_window(Screen& s);
+void screen_clear_eol(Screen& s);
+// Window-relative; a position outside the window is ignored.
+void screen_move_cursor(Screen& s, int col, int row);
+int screen_where_x(const Screen& s);
+int screen_where_y(const Screen& s);
+// CR, LF, BS and BEL act; every other byte is shown at the cursor.
+void screen_write_char(Screen& s, std::uint8_t c);
+void screen_scroll_up(Screen& s);
+
+}  // namespace platform

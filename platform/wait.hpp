@@ -1,0 +1,20 @@
+// The one wait of the door: it sleeps until something can change what the
+// door does next (a key on the sysop's terminal, a byte on the caller's line,
+// a change in a watched directory, an ending signal) or until a time-out.
+// Owners of the sources read them afterwards; the wait consumes nothing but
+// the signal wake-up.
+#pragma once
+
+namespace platform {
+
+// Sources register the descriptors that become readable when they have
+// something; a descriptor may be registered once.
+void wait_add_source(int fd);
+void wait_remove_source(int fd);
+
+// Waits at most `timeout_ms` (negative: no limit). Returns true when a
+// source became readable, false on time-out. Ends the door through its exit
+// chain when SIGHUP or SIGTERM has arrived.
+bool wait_for_activity(int timeout_ms);
+
+}  // namespace platform

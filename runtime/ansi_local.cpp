@@ -1,0 +1,178 @@
+// Grammar, with the state given by the pending sequence:
+//   normal:  ESC starts a sequence; NUL is dropped; BS and DEL erase left;
+//            TAB pads to the next column 1 + 8k; FF clears the window;
+//            anything else is shown.
+//   ESC:     "[" opens a control sequence; ESC shows the first ESC and stays
+//            pending; anything else shows ESC and the byte as glyphs.
+//   ESC [:   s u K H F A B C D act at once; a digit starts parameters; any
+//            other byte is swallowed.
+//   params:  digits and ";" collect; any other byte is the final and acts
+//            (H F A B C D J m); unknown finals are swallowed.
+// Numbers are read in 16-bit unsigned arithmetic; cursor moves take the low
+// 8 bits and are ignored outside the window.
+#include "runtime/ansi_local.hpp"
+
+#include <string_view>
+
+#include "platform/console.hpp"
+
+namespace {
+using platform::Screen;
+
+constexpr std::uint8_t ESC = 27;
+constexpr std::size_t max_pending = 255;
+constexpr std::uint8_t colour_of_digit[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+
+// Cursor moves take 8-bit values, as the console's move does.
+void move_to(Screen& s, int col, int row) {
+    platform::screen_move_cursor(s, static_cast<std::uint8_t>(col), static_cast<std::uint8_t>(row));
+}
+
+void move_by(Screen& s, int dx, int dy) {
+    move_to(s, platform::screen_where_x(s) + dx, platform::screen_where_y(s) + dy);
+}
+
+std::uint16_t read_number(std::string_view& rest) {
+    std::uint16_t value = 0;
+    while (!rest.empty() && is_digit(static_cast<std::uint8_t>(rest.front()))) {
+        value = static_cast<std::uint16_t>(value * 10 + (rest.front() - '0'));
+        rest.remove_prefix(1);
+    }
+    return value;
+}
+
+bool take_semicolon(std::string_view& rest) {
+    if (rest.empty() || rest.front() != ';') return false;
+    rest.remove_prefix(1);
+    return true;
+}
+
+void apply_rendition(Screen& s, std::uint16_t n) {
+    if (n == 0) {
+        s.attr = 0x07;
+    } else if (n == 1) {
+        s.attr = static_cast<std::uint8_t>(s.attr | 0x08);
+    } else if (n == 5) {
+        s.attr = static_cast<std::uint8_t>(s.attr | 0x80);
+    } else if (n >= 30 && n <= 37) {
+        s.attr = static_cast<std::uint8_t>((s.attr & 0xF8) | colour_of_digit[n - 30]);
+    } else if (n >= 40 && n <= 47) {
+        s.attr = static_cast<std::uint8_t>((s.attr & 0x8F) | (colour_of_digit[n - 40] << 4));
+    }
+}
+
+// `seq` is the parameter text followed by the final byte.
+void act_on_parameters(Screen& s, std::string_view seq) {
+    const char final_byte = seq.back();
+    std::string_view rest = seq.substr(0, seq.size() - 1);
+    switch (final_byte) {
+    case 'H':
+    case 'F': {
+        const std::uint16_t row = read_number(rest);
+        if (!take_semicolon(rest)) {
+            move_to(s, 1, row);
+        } else if (!rest.empty() && is_digit(static_cast<std::uint8_t>(rest.front()))) {
+            move_to(s, read_number(rest), row);
+        }
+        break;
+    }
+    case 'A': move_by(s, 0, -read_number(rest)); break;
+    case 'B': move_by(s, 0, read_number(rest)); break;
+    case 'C': move_by(s, read_number(rest), 0); break;
+    case 'D': move_by(s, -read_number(rest), 0); break;
+    case 'J':
+        if (read_number(rest) == 2) platform::screen_clear_window(s);
+        break;
+    case 'm':
+        do apply_rendition(s, read_number(rest));
+        while (take_semicolon(rest));
+        break;
+    default: break;
+    }
+}
+
+void put_normal(Screen& s, AnsiLocalState& st, std::uint8_t c) {
+    switch (c) {
+    case ESC: st.pending.assign(1, static_cast<char>(ESC)); return;
+    case 0: return;
+    case 8:
+    case 127:
+        if (platform::screen_where_x(s) > 1) {
+            platform::screen_write_char(s, '\b');
+            platform::screen_write_char(s, ' ');
+            platform::screen_write_char(s, '\b');
+        }
+        return;
+    case 9:
+        do platform::screen_write_char(s, ' ');
+        while (platform::screen_where_x(s) % 8 != 1);
+        return;
+    case 12: platform::screen_clear_window(s); return;
+    default: platform::screen_write_char(s, c); return;
+    }
+}
+
+void put_after_esc(Screen& s, AnsiLocalState& st, std::uint8_t c) {
+    if (c == '[') {
+        st.pending.push_back('[');
+    } else if (c == ESC) {
+        platform::screen_write_char(s, ESC);
+    } else {
+        platform::screen_write_char(s, ESC);
+        platform::screen_write_char(s, c);
+        st.pending.clear();
+    }
+}
+
+void put_after_bracket(Screen& s, AnsiLocalState& st, std::uint8_t c) {
+    if (is_digit(c)) {
+        st.pending.push_back(static_cast<char>(c));
+        return;
+    }
+    st.pending.clear();
+    switch (c) {
+    case 's':
+        st.saved_column = platform::screen_where_x(s);
+        st.saved_row = platform::screen_where_y(s);
+        break;
+    case 'u': move_to(s, st.saved_column, st.saved_row); break;
+    case 'K': platform::screen_clear_eol(s); break;
+    case 'H':
+    case 'F': move_to(s, 1, 1); break;
+    case 'A': move_by(s, 0, -1); break;
+    case 'B': move_by(s, 0, 1); break;
+    case 'C': move_by(s, 1, 0); break;
+    case 'D': move_by(s, -1, 0); break;
+    default: break;
+    }
+}
+
+void put_parameter(Screen& s, AnsiLocalState& st, std::uint8_t c) {
+    if (is_digit(c) || c == ';') {
+        if (st.pending.size() < max_pending) st.pending.push_back(static_cast<char>(c));
+        return;
+    }
+    std::string seq = st.pending.substr(2);
+    seq.push_back(static_cast<char>(c));
+    st.pending.clear();
+    act_on_parameters(s, seq);
+}
+}  // namespace
+
+void ansi_local_put(Screen& screen, AnsiLocalState& state, std::uint8_t c) {
+    switch (state.pending.size()) {
+    case 0: put_normal(screen, state, c); break;
+    case 1: put_after_esc(screen, state, c); break;
+    case 2: put_after_bracket(screen, state, c); break;
+    default: put_parameter(screen, state, c); break;
+    }
+}
+
+AnsiLocalState& ansi_local_state() {
+    static AnsiLocalState state;
+    return state;
+}
+
+void ansi_local_put(std::uint8_t c) { ansi_local_put(platform::console().screen, ansi_local_state(), c); }

@@ -1,0 +1,20 @@
+// The local ANSI interpreter: renders the byte stream that the caller gets
+// on the local console. Fed one byte at a time; a sequence may arrive split
+// over several writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/screen.hpp"
+
+struct AnsiLocalState {
+    std::string pending;  // the sequence so far, starting with ESC; at most 255 bytes
+    int saved_column = 1;
+    int saved_row = 1;
+};
+
+void ansi_local_put(platform::Screen& screen, AnsiLocalState& state, std::uint8_t c);
+// The interpreter of the local console.
+void ansi_local_put(std::uint8_t c);
+AnsiLocalState& ansi_local_state();

@@ -1,0 +1,98 @@
+// The door kit's face to the chat door: the caller record, the door's
+// configuration, the runtime's own state, and the output and input
+// operations. The three records are single global instances filled by
+// door_init and living for the whole run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runtime/counted_string.hpp"
+
+enum class DropFileKind { gap, pcb, sf, rbbs, wc, tribbs, wwiv };
+
+struct CallerInfo {
+    String255 user_name;
+    String255 user_alias;
+    String255 user_location;
+    bool ansi_enabled = true;
+    std::int16_t security_level = 0;
+    std::int32_t baud_rate = 0;  // 0: a local session
+    std::int16_t minutes_allowed = 60;
+    std::int16_t node_number = 1;
+    std::int16_t com_port = 0;
+};
+
+struct DoorConfig {
+    DropFileKind bbs_type = DropFileKind::gap;
+    String255 drop_file_dir;
+    std::int32_t locked_baud = 0;
+    std::int16_t highest_node = 0;
+    String255 node_dir;
+    std::uint16_t kick_level = 0;
+    std::int16_t irq_override = 0;
+};
+
+struct StartTime {
+    std::uint16_t hour = 0;
+    std::uint16_t minute = 0;
+    std::uint16_t second = 0;
+};
+
+enum class MultitaskerKind : std::uint16_t { none = 0 };
+
+struct RuntimeState {
+    String255 door_name;
+    StartTime start_time;
+    bool status_help_shown = false;
+    std::uint16_t saved_cursor_shape = 0xFFFF;
+    std::uint16_t video_segment = 0xB800;
+    MultitaskerKind multitasker = MultitaskerKind::none;
+    bool sysop_chat_active = false;
+};
+
+extern CallerInfo caller_info;
+extern DoorConfig door_config;
+extern RuntimeState runtime_state;
+
+// The command line as the door was started.
+struct CommandLine {
+    int argc = 0;
+    char** argv = nullptr;
+    // Parameter n (1-based), empty when absent.
+    std::string param(int n) const;
+    int param_count() const { return argc > 0 ? argc - 1 : 0; }
+};
+extern CommandLine command_line;
+
+// Start-up and shutdown of the door kit.
+void door_init(int argc, char** argv);
+void door_shutdown();
+
+// Door output: to the local console always, to the caller when remote.
+void door_write(std::string_view s);
+void door_writeln(std::string_view s);
+void door_write_int(std::int16_t n);
+void door_writeln_int(std::int16_t n);
+void door_beep();
+void door_set_color(std::int16_t fg, std::int16_t bg);
+void door_clear_screen();
+void door_goto_xy(std::int16_t x, std::int16_t y);
+std::int16_t door_get_fg();
+std::int16_t door_get_bg();
+std::string ansi_color_sequence(std::uint16_t attr);
+void local_write(std::string_view s);
+void remote_write(std::string_view s);
+
+// Door input.
+std::uint8_t door_read_key();
+bool door_key_waiting();
+void door_read_line(String255& line);
+
+// Colour numbers of door_set_color.
+namespace color {
+inline constexpr std::int16_t black = 0, blue = 1, green = 2, cyan = 3, red = 4, magenta = 5, brown = 6,
+                              light_grey = 7, dark_grey = 8, light_blue = 9, light_green = 10, light_cyan = 11,
+                              light_red = 12, light_magenta = 13, yellow = 14, white = 15;
+}

@@ -1,0 +1,17 @@
+// Endings of the door: every one runs the exit chain (the chat door's exit
+// steps, then door_shutdown) through the platform's single halt path.
+#pragma once
+
+#include <string_view>
+
+[[noreturn]] void door_halt(int code);
+
+// A failed file operation: a one-line report on the local console, then the
+// exit chain, and the error's code as exit status.
+[[noreturn]] void door_fatal_io_error(int code, std::string_view action, std::string_view path);
+
+void door_install_exit_handler(void (*handler)());
+
+// A start-up failure: two bells, the message and a line end on the local
+// console only, then the exit chain with exit code 0.
+[[noreturn]] void door_startup_failure(std::string_view message);

@@ -1,0 +1,58 @@
+// Start-up and shutdown of the door kit. This start-up takes a local caller
+// with the caller record's defaults; the configuration file must be named
+// and readable.
+#include <string>
+
+#include "platform/clock.hpp"
+#include "platform/console.hpp"
+#include "runtime/door.hpp"
+#include "runtime/door_exit.hpp"
+#include "runtime/serial.hpp"
+#include "runtime/status_line.hpp"
+#include "runtime/text_file.hpp"
+
+CallerInfo caller_info;
+DoorConfig door_config;
+RuntimeState runtime_state;
+CommandLine command_line;
+
+std::string CommandLine::param(int n) const { return n >= 1 && n < argc ? std::string(argv[n]) : std::string(); }
+
+namespace {
+void read_config() {
+    if (command_line.param_count() < 1) door_startup_failure("\xfe ERROR: Config file name not specified on command line!");
+    const std::string path = command_line.param(1);
+    TextFile f;
+    if (text_open(f, path) != 0) door_startup_failure("\xfe ERROR: Unable to open file '" + path + "'!");
+    text_close(f);
+}
+
+void prepare_console() {
+    platform::Screen& s = platform::console().screen;
+    s.attr = 0x07;
+    platform::screen_set_window(s, 1, 1, 80, 25);
+    platform::screen_clear_window(s);
+    platform::screen_set_window(s, 1, 1, 80, 23);
+}
+}  // namespace
+
+void door_init(int argc, char** argv) {
+    command_line = CommandLine{argc, argv};
+    runtime_state.multitasker = MultitaskerKind::none;
+    door_install_exit_handler(door_shutdown);
+    read_config();
+    const platform::TimeOfDay now = platform::clock().time_of_day();
+    runtime_state.start_time = StartTime{static_cast<std::uint16_t>(now.hour), static_cast<std::uint16_t>(now.minute),
+                                         static_cast<std::uint16_t>(now.second)};
+    prepare_console();
+    status_line_show(true);
+}
+
+void door_shutdown() {
+    door_set_color(color::light_grey, color::black);
+    serial_close();
+    platform::Screen& s = platform::console().screen;
+    s.attr = 0x07;
+    platform::screen_set_window(s, 1, 24, 80, 25);
+    platform::screen_clear_window(s);
+}

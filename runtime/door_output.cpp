@@ -1,0 +1,84 @@
+// Door output: every byte goes to the local console through the ANSI
+// interpreter and, in a remote session, the same bytes go to the caller.
+// Colour and cursor sequences exist only when the caller has ANSI.
+#include <string>
+
+#include "platform/console.hpp"
+#include "runtime/ansi_local.hpp"
+#include "runtime/door.hpp"
+#include "runtime/serial.hpp"
+#include "runtime/status_line.hpp"
+
+namespace {
+constexpr char ansi_digit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+bool remote() { return caller_info.baud_rate != 0; }
+std::uint8_t local_attr() { return platform::console().screen.attr; }
+}  // namespace
+
+std::string ansi_color_sequence(std::uint16_t attr) {
+    const auto a = static_cast<std::uint8_t>(attr);
+    std::string seq = "\x1b[0";
+    if (a & 0x80) seq += ";5";
+    if (a & 0x08) seq += ";1";
+    seq += ";3";
+    seq += ansi_digit[a & 7];
+    seq += ";4";
+    seq += ansi_digit[(a >> 4) & 7];
+    seq += 'm';
+    return seq;
+}
+
+void local_write(std::string_view s) {
+    for (char c : s) ansi_local_put(static_cast<std::uint8_t>(c));
+}
+
+void remote_write(std::string_view s) {
+    for (char c : s) serial_send_byte(static_cast<std::uint8_t>(c));
+}
+
+void door_write(std::string_view s) {
+    local_write(s);
+    if (remote()) remote_write(s);
+}
+
+void door_writeln(std::string_view s) {
+    door_write(s);
+    const std::uint8_t a = local_attr();
+    door_set_color(color::light_grey, color::black);
+    local_write("\r\n");
+    if (remote()) remote_write("\r\n");
+    door_set_color(static_cast<std::int16_t>(a & 15), static_cast<std::int16_t>(a >> 4));
+}
+
+void door_write_int(std::int16_t n) { door_write(std::to_string(n)); }
+void door_writeln_int(std::int16_t n) { door_writeln(std::to_string(n)); }
+
+void door_beep() {
+    if (remote())
+        remote_write("\a");
+    else
+        local_write("\a");
+}
+
+void door_set_color(std::int16_t fg, std::int16_t bg) {
+    if (!caller_info.ansi_enabled) return;
+    // Not masked: the sequence looks at the low 8 bits only.
+    const auto a = static_cast<std::uint16_t>((bg << 4) | fg);
+    const std::string seq = ansi_color_sequence(a);
+    local_write(seq);
+    if (remote()) remote_write(seq);
+}
+
+void door_clear_screen() {
+    door_write(caller_info.ansi_enabled ? "\x1b[2J" : "\f");
+    status_line_show(false);
+}
+
+void door_goto_xy(std::int16_t x, std::int16_t y) {
+    if (!caller_info.ansi_enabled) return;
+    door_write("\x1b[" + std::to_string(y) + ";" + std::to_string(x) + "H");
+}
+
+std::int16_t door_get_fg() { return static_cast<std::int16_t>(local_attr() & 15); }
+std::int16_t door_get_bg() { return static_cast<std::int16_t>(local_attr() >> 4); }

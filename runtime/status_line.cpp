@@ -1,0 +1,98 @@
+// Rows 24-25 in attribute 70h. The door's own window is rows 1-23; a redraw
+// borrows the status window and gives the door's window, cursor and colour
+// back exactly as they were.
+#include "runtime/status_line.hpp"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.hpp"
+#include "platform/console.hpp"
+#include "runtime/door.hpp"
+
+namespace {
+constexpr std::uint8_t status_attr = 0x70;
+
+void put_at(platform::Screen& s, int col, int row, std::string_view text) {
+    platform::screen_move_cursor(s, col, row);
+    for (char c : text) platform::screen_write_char(s, static_cast<std::uint8_t>(c));
+}
+
+std::string right3(int n) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%3d", n);
+    return buffer;
+}
+
+int half(std::size_t length) { return static_cast<int>(length / 2); }
+
+void draw_normal(platform::Screen& s) {
+    put_at(s, 2, 1, caller_info.user_name.str() + " ");
+    put_at(s, 40 - half(runtime_state.door_name.size()), 1, runtime_state.door_name);
+    put_at(s, 66, 1, "Time On  : " + right3(time_on_minutes()));
+    put_at(s, 2, 2, "Security Level: " + std::to_string(caller_info.security_level));
+    put_at(s, 33, 2, "[HOME] For Help");
+    const std::string speed =
+        caller_info.baud_rate != 0 ? "(" + std::to_string(caller_info.baud_rate) + ")" : "(LOCAL)";
+    put_at(s, 55 - half(speed.size()), 2, speed);
+    put_at(s, 66, 2, "Time Left :" + right3(time_left_minutes()));
+}
+
+void draw_help(platform::Screen& s) {
+    put_at(s, 2, 1, "[F6] Take 5 Minutes");
+    put_at(s, 30, 1, "[ALT]+[D] Drop To DOS");
+    put_at(s, 65, 1, "[F9] Quit Door");
+    put_at(s, 2, 2, "[F7] Give 5 Minutes");
+    put_at(s, 30, 2, "[F10] Chat Mode");
+}
+
+void read_cursor_shape_once() {
+    if (runtime_state.saved_cursor_shape == 0xFFFF)
+        runtime_state.saved_cursor_shape = platform::console().screen.cursor_shape;
+}
+}  // namespace
+
+std::int32_t seconds_since(std::int32_t mark, std::int32_t now) {
+    return now >= mark ? now - mark : now + 86400 - mark;
+}
+
+std::int16_t time_on_minutes() {
+    const std::int32_t now = platform::seconds_of_day(platform::clock().time_of_day());
+    const StartTime& t = runtime_state.start_time;
+    const std::int32_t start = t.hour * 3600 + t.minute * 60 + t.second;
+    return static_cast<std::int16_t>(seconds_since(start, now) / 60);
+}
+
+std::int16_t time_left_minutes() {
+    return static_cast<std::int16_t>(caller_info.minutes_allowed - time_on_minutes());
+}
+
+void cursor_hide() {
+    read_cursor_shape_once();
+    platform::console().screen.cursor_shape = platform::cursor_shape_hidden;
+}
+
+void cursor_show() {
+    read_cursor_shape_once();
+    platform::console().screen.cursor_shape = runtime_state.saved_cursor_shape;
+}
+
+void status_line_show(bool clear) {
+    platform::Screen& s = platform::console().screen;
+    cursor_hide();
+    const int col = platform::screen_where_x(s);
+    const int row = platform::screen_where_y(s);
+    const std::uint8_t attr = s.attr;
+    platform::screen_set_window(s, 1, 24, 80, 25);
+    s.attr = status_attr;
+    if (clear) platform::screen_clear_window(s);
+    if (runtime_state.status_help_shown)
+        draw_help(s);
+    else
+        draw_normal(s);
+    platform::screen_set_window(s, 1, 1, 80, 23);
+    platform::screen_move_cursor(s, col, row);
+    s.attr = attr;
+    cursor_show();
+}

@@ -1,0 +1,15 @@
+// The sysop's status line on screen rows 24 and 25, and the session clock
+// behind it. Drawn on the local console only; the caller never sees it.
+#pragma once
+
+#include <cstdint>
+
+void status_line_show(bool clear);
+std::int16_t time_on_minutes();
+std::int16_t time_left_minutes();
+void cursor_hide();
+void cursor_show();
+
+// Seconds from `mark` to `now` (both seconds of the day); a span over
+// midnight adds a day.
+std::int32_t seconds_since(std::int32_t mark, std::int32_t now);

@@ -1,0 +1,131 @@
+#include "runtime/text_file.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <optional>
+
+#include "platform/files.hpp"
+
+namespace {
+constexpr std::size_t max_text = 255;
+constexpr std::size_t max_number_run = 32;
+
+void cut_at_eof_mark(std::string& data) {
+    const auto mark = data.find('\x1a');
+    if (mark != std::string::npos) data.resize(mark);
+}
+
+// Steps over the line end at pos (CR, and an LF right after it).
+void pass_line_end(TextFile& f) {
+    if (f.pos < f.data.size() && f.data[f.pos] == '\r') {
+        ++f.pos;
+        if (f.pos < f.data.size() && f.data[f.pos] == '\n') ++f.pos;
+    }
+}
+
+std::size_t line_end(const TextFile& f) {
+    const auto cr = f.data.find('\r', f.pos);
+    return cr == std::string::npos ? f.data.size() : cr;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The whole of `s` as a signed decimal number, or hex after "$" (at most 8
+// digits, taken as a 32-bit pattern).
+std::optional<std::int32_t> parse_number(std::string_view s) {
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    std::int64_t value = 0;
+    if (!s.empty() && s.front() == '$') {
+        s.remove_prefix(1);
+        if (s.empty() || s.size() > 8) return std::nullopt;
+        std::uint32_t bits = 0;
+        for (char c : s) {
+            const int d = hex_digit(c);
+            if (d < 0) return std::nullopt;
+            bits = bits << 4 | static_cast<std::uint32_t>(d);
+        }
+        value = static_cast<std::int32_t>(bits);
+    } else {
+        if (s.empty()) return std::nullopt;
+        for (char c : s) {
+            if (c < '0' || c > '9') return std::nullopt;
+            value = value * 10 + (c - '0');
+            if (value > 2147483648LL) return std::nullopt;
+        }
+    }
+    if (negative) value = -value;
+    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+}  // namespace
+
+int text_open(TextFile& f, std::string_view path) {
+    f = TextFile{};
+    const platform::ReadResult r = platform::read_file(path, f.data);
+    if (r.open_error != 0) {
+        f.data.clear();
+        return r.open_error;
+    }
+    f.error = r.read_error;
+    cut_at_eof_mark(f.data);
+    f.open = true;
+    return 0;
+}
+
+void text_open_bytes(TextFile& f, std::string_view bytes) {
+    f = TextFile{};
+    f.data.assign(bytes);
+    cut_at_eof_mark(f.data);
+    f.open = true;
+}
+
+void text_close(TextFile& f) { f.open = false; }
+
+bool text_eof(const TextFile& f) { return f.pos >= f.data.size(); }
+
+std::string text_read_line(TextFile& f) {
+    if (f.failed()) return {};
+    const std::size_t end = line_end(f);
+    std::string line = f.data.substr(f.pos, std::min(end - f.pos, max_text));
+    f.pos = end;
+    pass_line_end(f);
+    return line;
+}
+
+void text_skip_line(TextFile& f) {
+    if (f.failed()) return;
+    f.pos = line_end(f);
+    pass_line_end(f);
+}
+
+std::int32_t text_read_number_line(TextFile& f) {
+    if (f.failed()) return 0;
+    while (f.pos < f.data.size() && static_cast<unsigned char>(f.data[f.pos]) <= ' ') ++f.pos;
+    if (text_eof(f)) return 0;
+    std::size_t end = f.pos;
+    while (end < f.data.size() && end - f.pos < max_number_run && static_cast<unsigned char>(f.data[end]) > ' ')
+        ++end;
+    const auto n = parse_number(std::string_view(f.data).substr(f.pos, end - f.pos));
+    if (!n) {
+        f.error = -1;
+        return 0;
+    }
+    f.pos = end;
+    text_skip_line(f);
+    return *n;
+}
+
+std::int32_t value_of(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return parse_number(text).value_or(0);
+}
