@@ -1,0 +1,57 @@
+// A fresh door for each test: default records, a blank console with the
+// door's window, a fake clock and an in-memory caller's line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/clock.hpp"
+#include "platform/console.hpp"
+#include "platform/line.hpp"
+#include "platform/process.hpp"
+#include "runtime/ansi_local.hpp"
+#include "runtime/door.hpp"
+#include "runtime/serial.hpp"
+
+// Thrown by the test terminator instead of ending the process.
+struct Halted {
+    int code;
+};
+
+class DoorFixture : public ::testing::Test {
+protected:
+    platform::MemoryLine line;
+    platform::FakeClock fake_clock;
+
+    void SetUp() override {
+        caller_info = CallerInfo{};
+        door_config = DoorConfig{};
+        runtime_state = RuntimeState{};
+        platform::console().screen = platform::Screen{};
+        platform::console().keys.clear();
+        platform::screen_set_window(platform::console().screen, 1, 1, 80, 23);
+        ansi_local_state() = AnsiLocalState{};
+        serial_attach(&line);
+        platform::set_clock(&fake_clock);
+        platform::exit_chain_clear();
+        platform::set_terminator([](int code) { throw Halted{code}; });
+    }
+    void TearDown() override {
+        serial_attach(nullptr);
+        platform::set_clock(nullptr);
+        platform::exit_chain_clear();
+        platform::set_terminator(nullptr);
+    }
+
+    static platform::Screen& screen() { return platform::console().screen; }
+    // The characters of screen row `row` (absolute), trailing blanks cut.
+    static std::string row_text(int row) {
+        std::string s;
+        for (int c = 1; c <= platform::screen_cols; ++c) s.push_back(static_cast<char>(screen().at(c, row).ch));
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+    }
+    static void type_keys(const std::string& keys) {
+        for (char k : keys) platform::console().keys.push_back(static_cast<std::uint8_t>(k));
+    }
+};

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "app/session.hpp"
+#include "door_fixture.hpp"
+#include "runtime/door.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+TEST(SweepWalk, MissCountIsNeverReset) {
+    const struct {
+        const char* name;
+        std::set<int> present;
+        int last_examined;
+        std::set<int> left;
+    } cases[] = {
+        {"1 to 20 present", [] { std::set<int> s; for (int i = 1; i <= 20; ++i) s.insert(i); return s; }(), 35, {}},
+        {"1 and 17 present", {1, 17}, 16, {17}},
+        {"none present", {}, 15, {}},
+        {"all 999 present", [] { std::set<int> s; for (int i = 1; i <= 999; ++i) s.insert(i); return s; }(), 999, {}},
+    };
+    for (const auto& c : cases) {
+        std::set<int> files = c.present;
+        std::set<int> tested;
+        const int last = sweep_message_slots(
+            [&](int s) { tested.insert(s); return files.count(s) > 0; }, [&](int s) { files.erase(s); });
+        EXPECT_EQ(last, c.last_examined) << c.name;
+        EXPECT_EQ(files, c.left) << c.name;
+        EXPECT_EQ(*tested.rbegin(), c.last_examined) << c.name;
+    }
+}
+
+class Session : public DoorFixture {
+protected:
+    TempDir dir;
+    void SetUp() override {
+        DoorFixture::SetUp();
+        door_config.node_dir = dir.prefix();
+    }
+};
+
+TEST_F(Session, SweepDeletesOwnFilesOnlyAndMatchesAnyCase) {
+    caller_info.node_number = 3;
+    dir.write("Whoson.3", "x\r\n\r\n0\r\n");
+    dir.write("WHOSON.2", "other node\r\n");
+    dir.write("msg3.1", "a");
+    dir.write("Msg3.17", "a");
+    dir.write("Msg2.1", "for node 2");
+    node_files_sweep();
+    EXPECT_FALSE(dir.has("Whoson.3"));
+    EXPECT_FALSE(dir.has("msg3.1"));
+    EXPECT_TRUE(dir.has("Msg3.17"));
+    EXPECT_TRUE(dir.has("WHOSON.2"));
+    EXPECT_TRUE(dir.has("Msg2.1"));
+}
+
+TEST_F(Session, FileThatCannotBeDeletedIsFatalWithItsErrno) {
+    std::filesystem::create_directory(dir.path / "Whoson.1");  // opens, but unlink fails
+    try {
+        node_files_sweep();
+        FAIL() << "the sweep went on";
+    } catch (const Halted& h) {
+        EXPECT_EQ(h.code, EISDIR);
+    }
+    EXPECT_NE(row_text(2).find("I/O error 21"), std::string::npos) << row_text(2);
+}
+
+TEST_F(Session, UnreadableNodeDirectoryIsFatal) {
+    door_config.node_dir = dir.prefix() + "missing/";
+    try {
+        node_files_sweep();
+        FAIL() << "the sweep went on";
+    } catch (const Halted& h) {
+        EXPECT_EQ(h.code, ENOENT);
+    }
+}
+
+TEST_F(Session, FileExistsNeverFails) {
+    EXPECT_FALSE(file_exists(""));
+    EXPECT_FALSE(file_exists(dir.file("absent")));
+    EXPECT_FALSE(file_exists("/nonexistent/dir/x"));
+    dir.write("Present", "");
+    EXPECT_TRUE(file_exists(dir.file("present")));
+}
+
+TEST_F(Session, NodeFileNamesGlueOntoTheDirectoryAsWritten) {
+    door_config.node_dir = "C:\\CHAT\\";
+    EXPECT_EQ(presence_file_name(3), "C:\\CHAT\\Whoson.3");
+    EXPECT_EQ(message_file_name(12, 999), "C:\\CHAT\\Msg12.999");
+    door_config.node_dir = "";
+    EXPECT_EQ(presence_file_name(7), "Whoson.7");
+}
+
+TEST_F(Session, CallerMayKickWidensBothSides) {
+    const struct {
+        std::int16_t level;
+        std::uint16_t kick;
+        bool may;
+    } cases[] = {{-1, 0, false}, {100, 100, true}, {99, 100, false}, {32767, 65535, false}, {0, 0, true}};
+    for (const auto& c : cases) {
+        caller_info.security_level = c.level;
+        door_config.kick_level = c.kick;
+        EXPECT_EQ(caller_may_kick(), c.may) << c.level << " vs " << c.kick;
+    }
+}
+
+TEST_F(Session, ReadDoorSettingsConvertsByValue) {
+    dir.write("door.cfg", "GAP\r\nC:\\BBS\r\n\r\n\r\n0\r\n 5\r\n/tmp/nodes\r\n-1\r\n0\r\n");
+    const std::string cfg = dir.file("door.cfg");
+    char* argv[] = {const_cast<char*>("gabblery"), const_cast<char*>(cfg.c_str()), nullptr};
+    command_line = CommandLine{2, argv};
+    read_door_settings();
+    EXPECT_EQ(door_config.highest_node, 5);
+    EXPECT_EQ(door_config.node_dir, "/tmp/nodes");
+    EXPECT_EQ(door_config.kick_level, 65535);
+
+    dir.write("short.cfg", "GAP\r\nx\r\n\r\n\r\n0\r\n");
+    const std::string short_cfg = dir.file("short.cfg");
+    argv[1] = const_cast<char*>(short_cfg.c_str());
+    door_config.node_dir = "stale";
+    read_door_settings();
+    EXPECT_EQ(door_config.highest_node, 0);
+    EXPECT_EQ(door_config.node_dir, "");
+    EXPECT_EQ(door_config.kick_level, 0);
+}
+
+TEST_F(Session, WelcomeIgnoresOtherKeysAndAcceptsLowerCase) {
+    type_keys("x1\ry");
+    welcome_screen();
+    EXPECT_EQ(row_text(15), " Do you wish to continue ? Yes");
+    EXPECT_TRUE(platform::console().keys.empty());
+}
+
+// Every ending: the chat door's exit steps, then the kit's shutdown, even
+// when the first fails.
+TEST_F(Session, ExitChainRunsShutdownAfterAFailingExitStep) {
+    caller_info.node_number = 1;
+    std::filesystem::create_directory(dir.path / "Whoson.1");
+    platform::exit_chain_push(door_shutdown);
+    platform::exit_chain_push(door_exit_steps);
+    screen().attr = 0x70;
+    platform::screen_set_window(screen(), 1, 24, 80, 25);
+    platform::console_write("status text");
+    platform::screen_set_window(screen(), 1, 1, 80, 23);
+    try {
+        platform::halt(0);
+    } catch (const Halted& h) {
+        EXPECT_EQ(h.code, EISDIR);
+    }
+    EXPECT_EQ(row_text(24), "");  // door_shutdown cleared the status rows
+    EXPECT_EQ(screen().at(1, 24).attr, 0x07);
+    EXPECT_EQ(platform::exit_chain_top(), nullptr);
+}
+
+TEST_F(Session, ExitStepsWriteTheGoodByeLines) {
+    platform::exit_chain_push(door_exit_steps);
+    try {
+        platform::halt(0);
+    } catch (const Halted& h) {
+        EXPECT_EQ(h.code, 0);
+    }
+    EXPECT_EQ(row_text(2), "Thank you for using Gabblery v0.01 ...");
+    EXPECT_EQ(screen().at(1, 2).attr, 0x0E);
+    EXPECT_EQ(row_text(5), "Returning you to the BBS ...");
+    EXPECT_EQ(screen().attr, 0x0F);
+}
+}  // namespace

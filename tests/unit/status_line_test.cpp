@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "door_fixture.hpp"
+#include "runtime/status_line.hpp"
+
+namespace {
+class StatusLine : public DoorFixture {
+protected:
+    // Column where `text` starts on screen row `row`, 0 when absent.
+    static int column_of(int row, const std::string& text) {
+        const auto at = row_text(row).find(text);
+        return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+    }
+    void start_at(int h, int m, int s) {
+        fake_clock.day_start_seconds = h * 3600 + m * 60 + s;
+        fake_clock.now_ms = 0;
+        runtime_state.start_time = StartTime{static_cast<std::uint16_t>(h), static_cast<std::uint16_t>(m),
+                                             static_cast<std::uint16_t>(s)};
+    }
+};
+
+TEST_F(StatusLine, SpeedTextIsCentredOnColumn55) {
+    const struct {
+        std::int32_t baud;
+        const char* text;
+        int column;
+    } cases[] = {{0, "(LOCAL)", 52}, {2400, "(2400)", 52}, {115200, "(115200)", 51}};
+    for (const auto& c : cases) {
+        caller_info.baud_rate = c.baud;
+        status_line_show(true);
+        EXPECT_EQ(column_of(25, c.text), c.column) << c.text;
+    }
+}
+
+TEST_F(StatusLine, NormalVariantLayout) {
+    caller_info.user_name = "Jo Caller";
+    caller_info.security_level = -3;
+    runtime_state.door_name = "Gabblery";
+    status_line_show(true);
+    EXPECT_EQ(column_of(24, "Jo Caller"), 2);
+    EXPECT_EQ(column_of(24, "Gabblery"), 36);
+    EXPECT_EQ(column_of(24, "Time On  :   0"), 66);
+    EXPECT_EQ(column_of(25, "Security Level: -3"), 2);
+    EXPECT_EQ(column_of(25, "[HOME] For Help"), 33);
+    EXPECT_EQ(column_of(25, "Time Left : 60"), 66);
+    EXPECT_EQ(screen().at(1, 24).attr, 0x70);
+    EXPECT_EQ(screen().at(80, 25).attr, 0x70);
+}
+
+TEST_F(StatusLine, RedrawRestoresTheDoorsWindowCursorAndColour) {
+    screen().attr = 0x0E;
+    platform::screen_move_cursor(screen(), 12, 7);
+    status_line_show(true);
+    EXPECT_EQ(screen().window, (platform::Window{1, 1, 80, 23}));
+    EXPECT_EQ(platform::screen_where_x(screen()), 12);
+    EXPECT_EQ(platform::screen_where_y(screen()), 7);
+    EXPECT_EQ(screen().attr, 0x0E);
+    EXPECT_NE(screen().cursor_shape, platform::cursor_shape_hidden);
+}
+
+TEST_F(StatusLine, HelpVariantAndClearing) {
+    caller_info.user_name = "Somebody With A Long Name";
+    status_line_show(true);
+    runtime_state.status_help_shown = true;
+    status_line_show(true);
+    EXPECT_EQ(column_of(24, "[F6] Take 5 Minutes"), 2);
+    EXPECT_EQ(column_of(24, "[ALT]+[D] Drop To DOS"), 30);
+    EXPECT_EQ(column_of(24, "[F9] Quit Door"), 65);
+    EXPECT_EQ(column_of(25, "[F7] Give 5 Minutes"), 2);
+    EXPECT_EQ(column_of(25, "[F10] Chat Mode"), 30);
+    EXPECT_EQ(column_of(24, "Long"), 0);  // cleared first
+}
+
+TEST_F(StatusLine, MinutesOnAndLeft) {
+    start_at(23, 59, 30);
+    fake_clock.now_ms = 100'000;  // 00:01:10
+    EXPECT_EQ(time_on_minutes(), 1);
+    start_at(10, 0, 0);
+    fake_clock.now_ms = 59'000;
+    EXPECT_EQ(time_on_minutes(), 0);
+    fake_clock.now_ms = 60'000;
+    EXPECT_EQ(time_on_minutes(), 1);
+    fake_clock.now_ms = 61 * 60'000;
+    EXPECT_EQ(time_left_minutes(), -1);
+    status_line_show(false);
+    EXPECT_EQ(column_of(25, "Time Left : -1"), 66);
+    EXPECT_EQ(column_of(24, "Time On  :  61"), 66);
+}
+}  // namespace
