@@ -20,7 +20,9 @@ struct KeyDecode {
 // Decodes the first key in `bytes` (which must not be empty). With `quiet`
 // false an incomplete sequence gives `partial` (wait for more bytes); with
 // `quiet` true the input is known to be complete and an incomplete sequence
-// resolves: a leading ESC becomes the ESC key on its own.
+// resolves: a leading ESC becomes the ESC key on its own (ESC O alone is
+// Alt-O), a cut UTF-8 sequence is dropped. Sequences that name no key
+// (reports, paste markers) come back as a key with count 0.
 KeyDecode decode_key(std::span<const std::uint8_t> bytes, bool quiet);
 
 }  // namespace platform

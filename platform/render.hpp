@@ -36,12 +36,14 @@ std::string attr_to_sgr(std::uint8_t attr);
 std::string render_begin(RenderState& state);
 
 // Bytes that make the terminal show `screen`, clipped to `size` (the 80 x 25
-// screen sits in the top left corner). Updates `state`.
+// screen sits in the top left corner). Updates `state`. A frame that changes
+// nothing returns an empty string; a new `size` redraws every cell.
 std::string render_frame(RenderState& state, const Screen& screen, TermSize size);
 
 // Bytes that hand the terminal back: colours reset, cursor visible, cursor
 // on the line below the last row holding anything but default blanks, so the
-// shell prompt follows what the door showed last.
+// shell prompt follows what the door showed last. Meant to follow a final
+// render_frame, so it looks at the screen only.
 std::string render_end(const RenderState& state, const Screen& screen, TermSize size);
 
 }  // namespace platform

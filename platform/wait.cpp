@@ -12,9 +12,14 @@
 namespace platform {
 
 namespace {
-std::vector<int>& sources() {
-    static std::vector<int> fds;
-    return fds;
+struct Source {
+    int fd;
+    void (*drain)(int);
+};
+
+std::vector<Source>& sources() {
+    static std::vector<Source> list;
+    return list;
 }
 
 void drain_signal_pipe(int fd) {
@@ -24,11 +29,15 @@ void drain_signal_pipe(int fd) {
 }
 }  // namespace
 
-void wait_add_source(int fd) {
-    if (fd >= 0 && std::find(sources().begin(), sources().end(), fd) == sources().end()) sources().push_back(fd);
+void wait_add_source(int fd, void (*drain)(int)) {
+    if (fd < 0) return;
+    wait_remove_source(fd);
+    sources().push_back({fd, drain});
 }
 
-void wait_remove_source(int fd) { std::erase(sources(), fd); }
+void wait_remove_source(int fd) {
+    std::erase_if(sources(), [fd](const Source& s) { return s.fd == fd; });
+}
 
 bool wait_for_activity(int timeout_ms) {
     halt_if_terminated();
@@ -36,12 +45,22 @@ bool wait_for_activity(int timeout_ms) {
     fds.reserve(sources().size() + 1);
     const int wake = signal_wake_fd();
     if (wake >= 0) fds.push_back({wake, POLLIN, 0});
-    for (int fd : sources()) fds.push_back({fd, POLLIN, 0});
+    const std::size_t first = fds.size();
+    for (const Source& s : sources()) fds.push_back({s.fd, POLLIN, 0});
     const int n = ::poll(fds.data(), fds.size(), timeout_ms);
     if (wake >= 0 && n > 0 && (fds[0].revents & POLLIN)) drain_signal_pipe(wake);
     halt_if_terminated();
     if (n <= 0) return false;  // time-out, or EINTR from a signal that does not end the door
-    return std::any_of(fds.begin() + (wake >= 0 ? 1 : 0), fds.end(), [](const pollfd& p) { return p.revents != 0; });
+    bool active = false;
+    // Copied: a drain may change the list.
+    const std::vector<Source> now = sources();
+    for (std::size_t i = first; i < fds.size(); ++i) {
+        if (fds[i].revents == 0) continue;
+        active = true;
+        const Source& s = now[i - first];
+        if (s.drain) s.drain(s.fd);
+    }
+    return active;
 }
 
 }  // namespace platform

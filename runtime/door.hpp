@@ -10,7 +10,7 @@
 
 #include "runtime/counted_string.hpp"
 
-enum class DropFileKind { gap, pcb, sf, rbbs, wc, tribbs, wwiv };
+enum class DropFileKind { gap, pcb, sf, rbbs, wc, tribbs, wwiv, door32 };
 
 struct CallerInfo {
     String255 user_name;
@@ -89,6 +89,10 @@ void remote_write(std::string_view s);
 std::uint8_t door_read_key();
 bool door_key_waiting();
 void door_read_line(String255& line);
+// Brings both screens up to date and sleeps until a key, a byte from the
+// caller, a change in a watched directory, or `max_ms` (negative: no limit).
+// For loops that poll between other work, such as chat mode's scans.
+void door_idle_wait(int max_ms);
 
 // Colour numbers of door_set_color.
 namespace color {

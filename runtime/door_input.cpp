@@ -1,6 +1,7 @@
 // Door input from the local keyboard. Extended keys (0 and a scan code)
 // never reach the chat door; each one starts a new wait.
 #include "platform/console.hpp"
+#include "platform/wait.hpp"
 #include "runtime/door.hpp"
 #include "runtime/status_line.hpp"
 
@@ -39,4 +40,9 @@ void door_read_line(String255& line) {
     }
     line = buffer;
     door_writeln("");
+}
+
+void door_idle_wait(int max_ms) {
+    platform::console_flush();
+    if (!platform::console_key_waiting()) platform::wait_for_activity(max_ms);
 }
