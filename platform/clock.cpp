@@ -1,5 +1,8 @@
 #include "platform/clock.hpp"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <time.h>
 
 namespace platform {
@@ -23,6 +26,9 @@ struct RealClock final : Clock {
         while (::nanosleep(&ts, &ts) != 0) {
         }
     }
+    int poll(struct pollfd* fds, unsigned long count, int timeout_ms) override {
+        return ::poll(fds, count, timeout_ms);
+    }
 };
 
 RealClock real_clock;
@@ -42,4 +48,26 @@ TimeOfDay FakeClock::time_of_day() {
     return TimeOfDay{s / 3600, s / 60 % 60, s % 60};
 }
 
+}  // namespace platform
+
+namespace platform {
+void FakeClock::at(std::int64_t ms, std::function<void()> event) {
+    events.emplace_back(ms, std::move(event));
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+int FakeClock::poll(struct pollfd* fds, unsigned long count, int timeout_ms) {
+    for (unsigned long i = 0; i < count; ++i) fds[i].revents = 0;
+    // A test that waits without a limit would hang: an hour passes instead.
+    const std::int64_t until = now_ms + (timeout_ms >= 0 ? timeout_ms : 3'600'000);
+    if (!events.empty() && events.front().first <= until) {
+        now_ms = std::max(now_ms, events.front().first);
+        auto event = std::move(events.front().second);
+        events.erase(events.begin());
+        event();
+        return 1;
+    }
+    now_ms = until;
+    return 0;
+}
 }  // namespace platform

@@ -6,6 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+struct pollfd;
 
 namespace platform {
 
@@ -21,6 +26,9 @@ struct Clock {
     virtual std::int64_t monotonic_ms() = 0;
     // Sleeps, or for a fake clock advances, by `ms`.
     virtual void sleep_ms(int ms) = 0;
+    // poll(2) over `fds`; a fake clock advances by the time-out instead of
+    // waiting, and reports nothing ready.
+    virtual int poll(struct pollfd* fds, unsigned long count, int timeout_ms) = 0;
 };
 
 Clock& clock();
@@ -34,12 +42,17 @@ std::uint16_t bios_ticks();
 inline std::int32_t seconds_of_day(const TimeOfDay& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
 
 // A clock that moves only when told: for tests of time-outs and minutes.
+// Waits jump ahead, stopping at the next scheduled event (a key arriving,
+// say), which runs then.
 struct FakeClock final : Clock {
     std::int64_t now_ms = 0;
     std::int32_t day_start_seconds = 0;  // time of day at now_ms == 0
+    std::vector<std::pair<std::int64_t, std::function<void()>>> events;  // by time
+    void at(std::int64_t ms, std::function<void()> event);
     TimeOfDay time_of_day() override;
     std::int64_t monotonic_ms() override { return now_ms; }
     void sleep_ms(int ms) override { now_ms += ms; }
+    int poll(struct pollfd* fds, unsigned long count, int timeout_ms) override;
 };
 
 }  // namespace platform

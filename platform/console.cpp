@@ -1,5 +1,6 @@
 #include "platform/console.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <span>
 
@@ -80,8 +81,8 @@ void console_flush() {
         return;
     }
     std::string out = render_frame(con.render, con.screen, con.terminal->size());
-    // A burst of bells sounds as one.
-    if (con.screen.pending_bells) out.push_back('\a');
+    // Each bell sounds; a flood of them is cut short.
+    out.append(std::min(con.screen.pending_bells, 8u), '\a');
     con.screen.pending_bells = 0;
     if (!out.empty()) con.terminal->write(out);
 }

@@ -158,12 +158,17 @@ std::string render_frame(RenderState& state, const Screen& screen, TermSize size
     return out;
 }
 
+namespace {
+// A blank on a black background shows nothing, whatever its foreground.
+bool looks_empty(const Cell& c) { return (c.ch == ' ' || c.ch == 0 || c.ch == 0xFF) && (c.attr & 0x70) == 0; }
+}  // namespace
+
 std::string render_end(const RenderState& /*state*/, const Screen& screen, TermSize size) {
     const Clip clip = clip_of(size);
     int last = 0;
     for (int row = 1; row <= clip.rows; ++row)
         for (int col = 1; col <= clip.cols; ++col)
-            if (screen.at(col, row) != blank_cell) last = row;
+            if (!looks_empty(screen.at(col, row))) last = row;
     std::string out = "\x1b[0m\x1b[?25h";
     const int bottom = std::max(size.rows, 1);
     if (last + 1 > bottom) {

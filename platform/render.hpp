@@ -41,7 +41,8 @@ std::string render_begin(RenderState& state);
 std::string render_frame(RenderState& state, const Screen& screen, TermSize size);
 
 // Bytes that hand the terminal back: colours reset, cursor visible, cursor
-// on the line below the last row holding anything but default blanks, so the
+// on the line below the last row that shows anything (blanks on black
+// count as empty), so the
 // shell prompt follows what the door showed last. Meant to follow a final
 // render_frame, so it looks at the screen only.
 std::string render_end(const RenderState& state, const Screen& screen, TermSize size);

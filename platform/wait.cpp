@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/clock.hpp"
 #include "platform/process.hpp"
 
 namespace platform {
@@ -47,7 +48,7 @@ bool wait_for_activity(int timeout_ms) {
     if (wake >= 0) fds.push_back({wake, POLLIN, 0});
     const std::size_t first = fds.size();
     for (const Source& s : sources()) fds.push_back({s.fd, POLLIN, 0});
-    const int n = ::poll(fds.data(), fds.size(), timeout_ms);
+    const int n = clock().poll(fds.data(), fds.size(), timeout_ms);
     if (wake >= 0 && n > 0 && (fds[0].revents & POLLIN)) drain_signal_pipe(wake);
     halt_if_terminated();
     if (n <= 0) return false;  // time-out, or EINTR from a signal that does not end the door

@@ -40,7 +40,7 @@ struct StartTime {
     std::uint16_t second = 0;
 };
 
-enum class MultitaskerKind : std::uint16_t { none = 0 };
+enum class MultitaskerKind : std::uint16_t { none = 0, desqview = 1, windows = 2, os2 = 3, os2_warp = 4 };
 
 struct RuntimeState {
     String255 door_name;

@@ -1,12 +1,11 @@
-// Start-up and shutdown of the door kit. This start-up takes a local caller
-// with the caller record's defaults; the configuration file must be named
-// and readable.
+// Start-up and shutdown of the door kit, and its global records.
 #include <string>
 
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
+#include "runtime/multitasker.hpp"
 #include "runtime/serial.hpp"
 #include "runtime/status_line.hpp"
 #include "runtime/text_file.hpp"
@@ -19,6 +18,7 @@ CommandLine command_line;
 std::string CommandLine::param(int n) const { return n >= 1 && n < argc ? std::string(argv[n]) : std::string(); }
 
 namespace {
+// Until the drop-file readers are in: a local caller with the defaults.
 void read_config() {
     if (command_line.param_count() < 1) door_startup_failure("\xfe ERROR: Config file name not specified on command line!");
     const std::string path = command_line.param(1);
@@ -38,9 +38,17 @@ void prepare_console() {
 
 void door_init(int argc, char** argv) {
     command_line = CommandLine{argc, argv};
-    runtime_state.multitasker = MultitaskerKind::none;
+    runtime_state.multitasker = multitasker_detect();
     door_install_exit_handler(door_shutdown);
+    // The video segment stays B800h: the console is never in monochrome mode 7.
     read_config();
+    if (command_line.param_count() >= 2) {
+        door_config.irq_override = static_cast<std::int16_t>(value_of(command_line.param(2)));
+        if (door_config.irq_override < 0 || door_config.irq_override > 15)
+            door_startup_failure("\xfe ERROR: Invalid Nonstandard IRQ!");
+    }
+    serial_open(caller_info.com_port, door_config.irq_override);
+    serial_configure(door_config.locked_baud != 0 ? door_config.locked_baud : caller_info.baud_rate, 8, 'N', 1);
     const platform::TimeOfDay now = platform::clock().time_of_day();
     runtime_state.start_time = StartTime{static_cast<std::uint16_t>(now.hour), static_cast<std::uint16_t>(now.minute),
                                          static_cast<std::uint16_t>(now.second)};

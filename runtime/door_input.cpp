@@ -1,30 +1,126 @@
-// Door input from the local keyboard. Extended keys (0 and a scan code)
-// never reach the chat door; each one starts a new wait.
+// Door input: the local keyboard and the caller's bytes merged into one
+// stream, with the watchdog (minute refreshes of the status line, the
+// inactivity and time endings, lost carrier) and the sysop's keys. Every
+// loop keeps its order of tests but sleeps in the platform wait between
+// passes, until a key, a byte, or the next second.
+#include "runtime/door_input.hpp"
+
+#include <string>
+
+#include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "platform/wait.hpp"
-#include "runtime/door.hpp"
+#include "runtime/door_exit.hpp"
+#include "runtime/multitasker.hpp"
+#include "runtime/serial.hpp"
 #include "runtime/status_line.hpp"
 
+void (*sysop_chat_hook)() = nullptr;
+void (*drop_to_dos_hook)() = nullptr;
+
 namespace {
-// An ordinary key, or 0 after an extended key has been taken.
-std::uint8_t door_read_local_key() {
-    const std::uint8_t c = platform::console_read_key();
-    if (c != 0) return c;
-    platform::console_read_key();
-    return 0;
+// The watch step changes only at whole seconds of the day.
+constexpr int watch_interval_ms = 1000;
+
+bool remote() { return caller_info.baud_rate != 0; }
+std::int32_t now_seconds() { return platform::seconds_of_day(platform::clock().time_of_day()); }
+
+[[noreturn]] void watchdog_ending(const char* message, bool pause) {
+    door_goto_xy(1, 23);
+    door_set_color(color::yellow, color::black);
+    door_writeln("");
+    door_writeln(message);
+    if (pause) platform::console_delay(1000);
+    door_halt(0);
+}
+
+void act_on_sysop_key(std::uint8_t scan) {
+    switch (scan) {
+    case sysop_key::f6:
+        caller_info.minutes_allowed = static_cast<std::int16_t>(caller_info.minutes_allowed - 5);
+        status_line_show(false);
+        break;
+    case sysop_key::f7:
+        caller_info.minutes_allowed = static_cast<std::int16_t>(caller_info.minutes_allowed + 5);
+        status_line_show(false);
+        break;
+    case sysop_key::f9: door_halt(0);
+    case sysop_key::f10:
+        if (!runtime_state.sysop_chat_active && sysop_chat_hook) sysop_chat_hook();
+        break;
+    case sysop_key::alt_d:
+        if (drop_to_dos_hook) drop_to_dos_hook();
+        break;
+    case sysop_key::home:
+        runtime_state.status_help_shown = !runtime_state.status_help_shown;
+        status_line_show(true);
+        break;
+    default: break;
+    }
+}
+
+void start_watch(InputWatch& w) {
+    w.minute_mark = now_seconds();
+    status_line_show(false);
+    w.expiry_count = 0;
+}
+
+void watch_step(InputWatch& w) {
+    if (seconds_since(w.minute_mark, now_seconds()) > 60) {
+        status_line_show(false);
+        w.minute_mark = now_seconds();
+        ++w.expiry_count;
+        if (w.expiry_count == 3) watchdog_ending("Keyboard input time has expired!", true);
+    }
+    if (time_left_minutes() < 1) watchdog_ending("Sorry, your time has expired!", true);
+    if (runtime_state.multitasker != MultitaskerKind::none) multitasker_release();
+}
+
+// Sleeps until a key or a byte arrives, or `timeout_ms` passes.
+void idle(int timeout_ms) {
+    platform::console_flush();
+    platform::wait_for_activity(timeout_ms);
+}
+
+enum class Got { key, byte, nothing, sysop_key };
+
+// One pass of the wait: a local key before the caller's byte.
+Got poll_sources(std::uint8_t& v) {
+    if (platform::console_key_waiting()) {
+        v = door_read_local_key();
+        return v != 0 ? Got::key : Got::sysop_key;
+    }
+    if (remote() && serial_rx_ready()) {
+        v = serial_rx_byte();
+        return Got::byte;
+    }
+    return Got::nothing;
 }
 }  // namespace
 
+std::uint8_t door_read_local_key() {
+    const std::uint8_t c = platform::console_read_key();
+    if (c != 0) return c;
+    act_on_sysop_key(platform::console_read_key());
+    return 0;
+}
+
 std::uint8_t door_read_key() {
     std::uint8_t v = 0;
-    do {
-        status_line_show(false);
-        v = door_read_local_key();
-    } while (v == 0);
+    Got got = Got::sysop_key;
+    while (got == Got::sysop_key) {
+        InputWatch w;
+        start_watch(w);
+        if (remote() && !serial_carrier()) watchdog_ending("Loss of Carrier Detected!  Returning to BBS!", false);
+        while ((got = poll_sources(v)) == Got::nothing) {
+            watch_step(w);
+            idle(watch_interval_ms);
+        }
+    }
     return v;
 }
 
-bool door_key_waiting() { return platform::console_key_waiting(); }
+bool door_key_waiting() { return platform::console_key_waiting() || (remote() && serial_rx_ready()); }
 
 void door_read_line(String255& line) {
     std::string buffer;
@@ -43,6 +139,31 @@ void door_read_line(String255& line) {
 }
 
 void door_idle_wait(int max_ms) {
-    platform::console_flush();
-    if (!platform::console_key_waiting()) platform::wait_for_activity(max_ms);
+    if (!door_key_waiting()) idle(max_ms);
+}
+
+std::int16_t serial_wait_byte(std::uint16_t seconds) {
+    std::uint16_t last = platform::bios_ticks();
+    std::int32_t budget = 18 * seconds;
+    while (serial_carrier()) {
+        if (serial_rx_ready()) return serial_rx_byte();
+        const std::uint16_t ticks = platform::bios_ticks();
+        if (ticks != last) {
+            last = ticks;
+            if (--budget <= 0) return -1;
+        }
+        idle(55);  // about one tick
+    }
+    door_halt(0);
+}
+
+bool door_detect_ansi() {
+    if (!remote()) return true;
+    while (serial_carrier() && serial_rx_ready()) serial_rx_byte();
+    door_write("\x1b[6n\b \b\b \b\b \b\b \b");
+    const std::int16_t reply = serial_wait_byte(caller_info.baud_rate < 2400 ? 6 : 3);
+    if (reply != 0x1B) return false;
+    bool more = true;
+    while (more && serial_carrier()) more = serial_wait_byte(1) != -1;
+    return true;
 }

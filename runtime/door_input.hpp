@@ -1,0 +1,31 @@
+// The inner operations of door input, and the sysop functions that the
+// local keys F10 and Alt-D run from inside a wait.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/door.hpp"
+
+// An ordinary local key, or 0 once an extended key has been acted upon.
+std::uint8_t door_read_local_key();
+// The caller's next byte, or -1 after `seconds` (18 ticks each) without one.
+// Ends the door without a message when carrier is lost.
+std::int16_t serial_wait_byte(std::uint16_t seconds);
+// Whether the caller's terminal answers a cursor-position request.
+bool door_detect_ansi();
+
+// Run by F10 (unless a sysop chat runs already) and Alt-D; null until the
+// sysop functions are built in.
+extern void (*sysop_chat_hook)();
+extern void (*drop_to_dos_hook)();
+
+// The watchdog's state for one wait of door_read_key.
+struct InputWatch {
+    std::int32_t minute_mark = 0;
+    std::int16_t expiry_count = 0;
+};
+
+// Scan codes of the sysop's keys.
+namespace sysop_key {
+inline constexpr std::uint8_t f6 = 0x40, f7 = 0x41, f9 = 0x43, f10 = 0x44, alt_d = 0x20, home = 0x47;
+}

@@ -1,0 +1,50 @@
+#include "runtime/multitasker.hpp"
+
+namespace {
+using Test = bool (*)(MultitaskerProbe&);
+
+bool desqview(MultitaskerProbe& p) { return p.desqview_al() != 0xFF; }
+bool windows_enhanced(MultitaskerProbe& p) {
+    const std::uint8_t al = p.windows_al();
+    return al != 0x00 && al != 0x01 && al != 0x02 && al != 0x80;
+}
+bool os2_old(MultitaskerProbe& p) { return p.dos_major() >= 20 && p.dos_minor() < 10; }
+bool os2_new(MultitaskerProbe& p) { return p.dos_major() >= 20 && p.dos_minor() >= 10; }
+
+// Indexed by kind; the order decides between hosts that would both answer.
+constexpr Test presence_tests[] = {nullptr, desqview, windows_enhanced, os2_old, os2_new};
+
+struct LinuxProbe final : MultitaskerProbe {
+    std::uint8_t desqview_al() override { return 0xFF; }
+    std::uint8_t windows_al() override { return 0x00; }
+    std::uint8_t dos_major() override { return 0; }
+    std::uint8_t dos_minor() override { return 0; }
+    void release(MultitaskerKind) override {}
+};
+
+MultitaskerProbe* recorded_probe = nullptr;
+MultitaskerKind recorded = MultitaskerKind::none;
+}  // namespace
+
+MultitaskerProbe& host_probe() {
+    static LinuxProbe probe;
+    return probe;
+}
+
+MultitaskerKind multitasker_detect(MultitaskerProbe& probe) {
+    recorded_probe = &probe;
+    recorded = MultitaskerKind::none;
+    for (std::uint16_t k = 1; k <= 4; ++k) {
+        if (presence_tests[k](probe)) {
+            recorded = static_cast<MultitaskerKind>(k);
+            break;
+        }
+    }
+    return recorded;
+}
+
+MultitaskerKind multitasker_detect() { return multitasker_detect(host_probe()); }
+
+void multitasker_release() {
+    if (recorded != MultitaskerKind::none && recorded_probe) recorded_probe->release(recorded);
+}

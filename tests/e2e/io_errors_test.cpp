@@ -1,0 +1,71 @@
+// Fatal I/O errors in the node directory: a one-line report on the console,
+// the errno value as exit status, and the terminal handed back intact.
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+#include "harness.hpp"
+
+namespace e2e {
+namespace {
+
+struct IoErrorCase {
+    const char* name;
+    void (*prepare)(DoorSite& site);
+    int code;
+};
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const IoErrorCase& c, std::ostream* os) { *os << c.name; }
+
+const IoErrorCase io_error_cases[] = {
+    {"NodeDirectoryMissing",
+     [](DoorSite& site) {
+         DoorConfig c = site.default_config();
+         c.node_dir = (site.dir / "no-such-dir").string() + "/";
+         site.write_config(c);
+     },
+     2},
+    // Root may unlink any file, but never a directory.
+    {"PresenceFileUndeletable",
+     [](DoorSite& site) { std::filesystem::create_directory(site.node_dir / "Whoson.1"); }, 21},
+};
+
+struct IoErrorTest : testing::TestWithParam<IoErrorCase> {};
+
+TEST_P(IoErrorTest, ReportsAndExitsWithTheErrorCode) {
+    const IoErrorCase& c = GetParam();
+    DoorSite site;
+    c.prepare(site);
+    VirtualTerminal term;
+    struct termios before = term.termios();
+    DoorProcess door(site.options(term));
+
+    ASSERT_TRUE(door.wait_for(term, question));
+    term.send("y");
+    ExitStatus status = door.wait_exit();
+
+    std::string report = std::string(bullet) + " I/O error " + std::to_string(c.code);
+    int row = 0;
+    for (int r = 1; r <= term.rows() && row == 0; ++r)
+        if (term.row_text(r).starts_with(report)) row = r;
+    EXPECT_NE(row, 0) << "no line starting \"" << report << "\" on\n" << term.dump();
+    // "I/O error 2" must not be the start of "I/O error 21".
+    if (row != 0) {
+        std::string rest = term.row_text(row).substr(report.size());
+        EXPECT_TRUE(rest.empty() || !std::isdigit(static_cast<unsigned char>(rest[0])))
+            << term.row_text(row);
+    }
+    EXPECT_TRUE(exited_with(status, c.code)) << term.dump();
+    EXPECT_EQ(term.row_text(24), "");
+    EXPECT_EQ(term.row_text(25), "");
+    EXPECT_TRUE(background_is(term, 25, 0));
+    EXPECT_TRUE(term.cursor().visible);
+    EXPECT_TRUE(same_mode(before, term.termios()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IoErrorTest, testing::ValuesIn(io_error_cases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace e2e

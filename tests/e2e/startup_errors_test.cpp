@@ -1,0 +1,64 @@
+// Start-up failures before the door has a configuration: the report stays
+// readable on the console, the bell sounds, and the door ends with status 0
+// leaving the terminal as it found it.
+#include <string>
+#include <vector>
+
+#include "harness.hpp"
+
+namespace e2e {
+namespace {
+
+struct StartupCase {
+    const char* name;
+    bool with_path;  // pass a configuration path that does not exist
+    std::string (*message)(const std::string& path);
+};
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.name; }
+
+const StartupCase startup_cases[] = {
+    {"NoParameter", false,
+     [](const std::string&) {
+         return std::string(bullet) + " ERROR: Config file name not specified on command line!";
+     }},
+    {"MissingConfigFile", true,
+     [](const std::string& path) {
+         return std::string(bullet) + " ERROR: Unable to open file '" + path + "'!";
+     }},
+};
+
+struct StartupErrorTest : testing::TestWithParam<StartupCase> {};
+
+TEST_P(StartupErrorTest, ReportsAndEndsWithStatusZero) {
+    const StartupCase& c = GetParam();
+    TempDir dir;
+    std::string path = (dir / "absent.cfg").string();
+    VirtualTerminal term;
+    struct termios before = term.termios();
+
+    DoorOptions o;
+    o.cwd = dir.path();
+    o.tty = &term;
+    if (c.with_path) o.args = {path};
+    DoorProcess door(o);
+    ASSERT_TRUE(exited_with(door.wait_exit(), 0)) << term.dump();
+
+    std::string message = c.message(path);
+    int row = term.find_row(message);
+    ASSERT_NE(row, 0) << "no \"" << message << "\" on\n" << term.dump();
+    EXPECT_EQ(term.row_text(row), message);
+    EXPECT_EQ(term.bells(), 2);
+    EXPECT_EQ(term.row_text(24), "");
+    EXPECT_EQ(term.row_text(25), "");
+    EXPECT_TRUE(background_is(term, 24, 0));
+    EXPECT_TRUE(term.cursor().visible);
+    EXPECT_TRUE(same_mode(before, term.termios()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupErrorTest, testing::ValuesIn(startup_cases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door_fixture.hpp"
+#include "runtime/door_input.hpp"
+#include "runtime/status_line.hpp"
+
+namespace {
+class DoorInput : public DoorFixture {
+protected:
+    void SetUp() override {
+        DoorFixture::SetUp();
+        fake_clock.day_start_seconds = 12 * 3600;
+        runtime_state.start_time = StartTime{12, 0, 0};
+    }
+    void TearDown() override {
+        sysop_chat_hook = nullptr;
+        DoorFixture::TearDown();
+    }
+    // Runs `f` and returns the exit code of the ending it must reach.
+    template <typename F>
+    int ending_of(F f) {
+        try {
+            f();
+        } catch (const Halted& h) {
+            return h.code;
+        }
+        ADD_FAILURE() << "no ending";
+        return -1;
+    }
+    static std::string screen_text() {
+        std::string all;
+        for (int r = 1; r <= 25; ++r) all += row_text(r) + "\n";
+        return all;
+    }
+    static std::string extended(std::uint8_t scan) { return std::string("\0", 1) + static_cast<char>(scan); }
+};
+
+TEST_F(DoorInput, LocalKeyIsServedBeforeTheCallersByte) {
+    caller_info.baud_rate = 2400;
+    line.incoming = "r";
+    type_keys("L");
+    EXPECT_EQ(door_read_key(), 'L');
+    EXPECT_EQ(door_read_key(), 'r');
+}
+
+TEST_F(DoorInput, CallersNulIsAKeyButLocalExtendedKeysNeverAre) {
+    caller_info.baud_rate = 2400;
+    line.incoming = std::string("\0", 1);
+    type_keys(extended(0x48) + "k");  // an arrow key is swallowed
+    EXPECT_EQ(door_read_key(), 'k');
+    EXPECT_EQ(door_read_key(), 0);
+}
+
+TEST_F(DoorInput, InactivityEndsTheDoorAfterThreeFullMinutePeriods) {
+    caller_info.baud_rate = 2400;
+    EXPECT_EQ(ending_of([] { door_read_key(); }), 0);
+    const std::int64_t waited_ms = fake_clock.now_ms - 1000;  // the pause before ending
+    EXPECT_GE(waited_ms, 183'000);
+    EXPECT_LT(waited_ms, 186'000);
+    EXPECT_NE(screen_text().find("Keyboard input time has expired!"), std::string::npos);
+    EXPECT_EQ(line.sent.find("\x1b[23;1H"), 0u);
+    EXPECT_NE(line.sent.find("Keyboard input time has expired!\x1b[0;37;40m\r\n"), std::string::npos);
+}
+
+TEST_F(DoorInput, MinutePeriodsAreMeasuredAcrossMidnight) {
+    fake_clock.day_start_seconds = 86400 - 90;
+    runtime_state.start_time = StartTime{23, 58, 30};
+    EXPECT_EQ(ending_of([] { door_read_key(); }), 0);
+    EXPECT_GE(fake_clock.now_ms - 1000, 183'000);
+    EXPECT_LT(fake_clock.now_ms - 1000, 186'000);
+}
+
+TEST_F(DoorInput, SysopKeysRestartTheWaitAndNeverReachTheDoor) {
+    // HOME after two idle minutes: the count starts again, so the ending
+    // comes three full periods after the key, not one.
+    fake_clock.at(130'000, [] { type_keys(extended(0x47)); });
+    EXPECT_EQ(ending_of([] { door_read_key(); }), 0);
+    EXPECT_GE(fake_clock.now_ms - 1000, 130'000 + 183'000);
+    EXPECT_LT(fake_clock.now_ms - 1000, 130'000 + 186'000);
+    EXPECT_TRUE(runtime_state.status_help_shown);
+    EXPECT_NE(row_text(24).find("[F6] Take 5 Minutes"), std::string::npos);
+}
+
+TEST_F(DoorInput, TakingTimeEndsTheSessionAtTheNextPass) {
+    caller_info.minutes_allowed = 10;
+    type_keys(extended(0x40) + extended(0x41) + extended(0x40) + extended(0x40));
+    EXPECT_EQ(ending_of([] { door_read_key(); }), 0);
+    EXPECT_EQ(caller_info.minutes_allowed, 0);
+    EXPECT_NE(screen_text().find("Sorry, your time has expired!"), std::string::npos);
+    EXPECT_LT(fake_clock.now_ms, 2000);
+}
+
+TEST_F(DoorInput, F9EndsAtOnceWithoutAMessage) {
+    type_keys(extended(0x43) + "x");
+    EXPECT_EQ(ending_of([] { door_read_key(); }), 0);
+    EXPECT_EQ(screen_text().find("expired"), std::string::npos);
+    EXPECT_EQ(fake_clock.now_ms, 0);
+}
+
+TEST_F(DoorInput, LostCarrierEndsWhenAWaitBegins) {
+    caller_info.baud_rate = 2400;
+    line.carrier_on = false;
+    line.incoming = "x";
+    EXPECT_EQ(ending_of([] { door_read_key(); }), 0);
+    EXPECT_NE(screen_text().find("Loss of Carrier Detected!  Returning to BBS!"), std::string::npos);
+    EXPECT_EQ(fake_clock.now_ms, 0);  // no pause
+}
+
+TEST_F(DoorInput, F10RunsSysopChatOnlyWhenNoneRuns) {
+    static int runs = 0;
+    runs = 0;
+    sysop_chat_hook = [] { ++runs; };
+    type_keys(extended(0x44) + "a");
+    EXPECT_EQ(door_read_key(), 'a');
+    runtime_state.sysop_chat_active = true;
+    type_keys(extended(0x44) + "b");
+    EXPECT_EQ(door_read_key(), 'b');
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(DoorInput, StatusLineIsNeverSentToTheCaller) {
+    caller_info.baud_rate = 2400;
+    caller_info.user_name = "Visible Only Locally";
+    type_keys(extended(0x47) + extended(0x40) + extended(0x47) + "z");
+    EXPECT_EQ(door_read_key(), 'z');
+    status_line_show(true);
+    EXPECT_EQ(line.sent, "");
+    EXPECT_NE(row_text(24).find("Visible Only Locally"), std::string::npos);
+}
+
+TEST_F(DoorInput, ReadLineEditing) {
+    caller_info.baud_rate = 2400;
+    caller_info.ansi_enabled = false;
+    const struct {
+        const char* name;
+        std::string keys;
+        std::string line;
+        std::string echoed;
+    } cases[] = {
+        {"BS on empty sends nothing", "\bab\b\r", "a", "ab\b\r\n"},
+        {"DEL is stored like a letter", "a\x7f\r", "a\x7f", "a\x7f\r\n"},
+        {"ESC TAB LF are stored", "\x1b\t\n\r", "\x1b\t\n", "\x1b\t\n\r\n"},
+        {"CR alone", "\r", "", "\r\n"},
+        {"beyond 255 echoed, not stored", std::string(257, 'x') + "\r", std::string(255, 'x'),
+         std::string(257, 'x') + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        line.sent.clear();
+        type_keys(c.keys);
+        String255 got = "previous";
+        door_read_line(got);
+        EXPECT_EQ(got.str(), c.line) << c.name;
+        EXPECT_EQ(line.sent, c.echoed) << c.name;
+    }
+}
+
+TEST_F(DoorInput, WaitingTest) {
+    EXPECT_FALSE(door_key_waiting());
+    line.incoming = "x";
+    EXPECT_FALSE(door_key_waiting());  // a local session never reads the line
+    caller_info.baud_rate = 2400;
+    EXPECT_TRUE(door_key_waiting());
+}
+
+TEST_F(DoorInput, AnsiProbe) {
+    EXPECT_TRUE(door_detect_ansi());  // local: nothing is sent
+    EXPECT_EQ(line.sent, "");
+    caller_info.baud_rate = 2400;
+    line.incoming = "stale";  // flushed before the probe
+    fake_clock.at(200, [this] { line.incoming = "\x1b[1;1R"; });
+    EXPECT_TRUE(door_detect_ansi());
+    EXPECT_EQ(line.sent, "\x1b[6n\b \b\b \b\b \b\b \b");
+    EXPECT_FALSE(door_key_waiting());  // the answer was drained
+    const std::int64_t before = fake_clock.now_ms;
+    EXPECT_FALSE(door_detect_ansi());
+    EXPECT_GE(fake_clock.now_ms - before, 2900);  // three tick-seconds
+    caller_info.baud_rate = 1200;
+    fake_clock.at(fake_clock.now_ms + 100, [this] { line.incoming = "R"; });  // not ESC first
+    EXPECT_FALSE(door_detect_ansi());
+}
+}  // namespace
