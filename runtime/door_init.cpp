@@ -8,6 +8,7 @@
 #include "runtime/multitasker.hpp"
 #include "runtime/serial.hpp"
 #include "runtime/status_line.hpp"
+#include "runtime/sysop.hpp"
 #include "runtime/text_file.hpp"
 
 CallerInfo caller_info;
@@ -52,6 +53,7 @@ void door_init(int argc, char** argv) {
     const platform::TimeOfDay now = platform::clock().time_of_day();
     runtime_state.start_time = StartTime{static_cast<std::uint16_t>(now.hour), static_cast<std::uint16_t>(now.minute),
                                          static_cast<std::uint16_t>(now.second)};
+    sysop_functions_install();
     prepare_console();
     status_line_show(true);
 }

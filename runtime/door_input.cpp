@@ -79,6 +79,7 @@ void watch_step(InputWatch& w) {
 // Sleeps until a key or a byte arrives, or `timeout_ms` passes.
 void idle(int timeout_ms) {
     platform::console_flush();
+    serial_flush();
     platform::wait_for_activity(timeout_ms);
 }
 

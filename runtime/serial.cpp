@@ -29,6 +29,8 @@ void serial_send_byte(std::uint8_t b) {
     open_line->send(std::string_view(&c, 1));
 }
 
+void serial_flush() {}
+
 bool serial_carrier() { return open_line && open_line->carrier(); }
 
 bool serial_rx_ready() {

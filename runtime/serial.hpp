@@ -18,6 +18,8 @@ void serial_attach(platform::CallerLine* line);
 bool serial_is_open();
 
 void serial_send_byte(std::uint8_t b);
+// Hands what was sent so far to the line (before every wait and at exit).
+void serial_flush();
 bool serial_carrier();
 bool serial_rx_ready();
 std::uint8_t serial_rx_byte();
