@@ -4,6 +4,7 @@
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "runtime/door.hpp"
+#include "runtime/door_config.hpp"
 #include "runtime/door_exit.hpp"
 #include "runtime/multitasker.hpp"
 #include "runtime/serial.hpp"
@@ -19,15 +20,6 @@ CommandLine command_line;
 std::string CommandLine::param(int n) const { return n >= 1 && n < argc ? std::string(argv[n]) : std::string(); }
 
 namespace {
-// Until the drop-file readers are in: a local caller with the defaults.
-void read_config() {
-    if (command_line.param_count() < 1) door_startup_failure("\xfe ERROR: Config file name not specified on command line!");
-    const std::string path = command_line.param(1);
-    TextFile f;
-    if (text_open(f, path) != 0) door_startup_failure("\xfe ERROR: Unable to open file '" + path + "'!");
-    text_close(f);
-}
-
 void prepare_console() {
     platform::Screen& s = platform::console().screen;
     s.attr = 0x07;

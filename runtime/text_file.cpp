@@ -5,7 +5,7 @@
 #include <climits>
 #include <optional>
 
-#include "platform/files.hpp"
+#include "platform/record_file.hpp"
 
 namespace {
 constexpr std::size_t max_text = 255;
@@ -16,17 +16,31 @@ void cut_at_eof_mark(std::string& data) {
     if (mark != std::string::npos) data.resize(mark);
 }
 
-// Steps over the line end at pos (CR, and an LF right after it).
+// Steps over the line end at pos (where line_end stopped): CR with an LF
+// right after it, or, with LineEnds::any only, a lone LF.
 void pass_line_end(TextFile& f) {
-    if (f.pos < f.data.size() && f.data[f.pos] == '\r') {
+    if (f.pos >= f.data.size()) return;
+    if (f.data[f.pos] == '\r') {
         ++f.pos;
         if (f.pos < f.data.size() && f.data[f.pos] == '\n') ++f.pos;
+    } else if (f.data[f.pos] == '\n') {
+        ++f.pos;
     }
 }
 
 std::size_t line_end(const TextFile& f) {
-    const auto cr = f.data.find('\r', f.pos);
-    return cr == std::string::npos ? f.data.size() : cr;
+    const auto end = f.ends == LineEnds::any ? f.data.find_first_of("\r\n", f.pos) : f.data.find('\r', f.pos);
+    return end == std::string::npos ? f.data.size() : end;
+}
+
+// "123.45" and "123." as their whole part; anything else unchanged.
+std::string_view drop_fraction(std::string_view s) {
+    const auto dot = s.find('.');
+    if (dot == std::string_view::npos || dot == 0) return s;
+    for (char c : s.substr(dot + 1))
+        if (c < '0' || c > '9') return s;
+    const char before = s[dot - 1];
+    return before >= '0' && before <= '9' ? s.substr(0, dot) : s;
 }
 
 int hex_digit(char c) {
@@ -69,9 +83,10 @@ std::optional<std::int32_t> parse_number(std::string_view s) {
 }
 }  // namespace
 
-int text_open(TextFile& f, std::string_view path) {
+int text_open(TextFile& f, std::string_view path, LineEnds ends) {
     f = TextFile{};
-    const platform::ReadResult r = platform::read_file(path, f.data);
+    f.ends = ends;
+    const platform::ReadResult r = platform::read_at(path, 0, text_file_limit, f.data, false);
     if (r.open_error != 0) {
         f.data.clear();
         return r.open_error;
@@ -82,8 +97,9 @@ int text_open(TextFile& f, std::string_view path) {
     return 0;
 }
 
-void text_open_bytes(TextFile& f, std::string_view bytes) {
+void text_open_bytes(TextFile& f, std::string_view bytes, LineEnds ends) {
     f = TextFile{};
+    f.ends = ends;
     f.data.assign(bytes);
     cut_at_eof_mark(f.data);
     f.open = true;
@@ -108,14 +124,20 @@ void text_skip_line(TextFile& f) {
     pass_line_end(f);
 }
 
-std::int32_t text_read_number_line(TextFile& f) {
+void text_skip_lines(TextFile& f, int count) {
+    for (int i = 0; i < count; ++i) text_skip_line(f);
+}
+
+std::int32_t text_read_number_line(TextFile& f, NumberForm form) {
     if (f.failed()) return 0;
     while (f.pos < f.data.size() && static_cast<unsigned char>(f.data[f.pos]) <= ' ') ++f.pos;
     if (text_eof(f)) return 0;
     std::size_t end = f.pos;
     while (end < f.data.size() && end - f.pos < max_number_run && static_cast<unsigned char>(f.data[end]) > ' ')
         ++end;
-    const auto n = parse_number(std::string_view(f.data).substr(f.pos, end - f.pos));
+    std::string_view run = std::string_view(f.data).substr(f.pos, end - f.pos);
+    if (form == NumberForm::fraction) run = drop_fraction(run);
+    const auto n = parse_number(run);
     if (!n) {
         f.error = -1;
         return 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/text_file.hpp"
+#include "temp_dir.hpp"
 
 namespace {
 TEST(TextFile, LinesEndAtCrWithAnOptionalLf) {
@@ -14,6 +15,70 @@ TEST(TextFile, LinesEndAtCrWithAnOptionalLf) {
     EXPECT_EQ(text_read_line(f), "");  // past the end: empty, no error
     EXPECT_EQ(text_read_number_line(f), 0);
     EXPECT_FALSE(f.failed());
+}
+
+TEST(TextFile, AnyLineEndsTakesCrCrLfAndLfAlike) {
+    // The same lines written by a DOS program, a Linux program and a mix.
+    for (const char* bytes : {"one\r\ntwo\r\n\r\n42\r\nlast", "one\ntwo\n\n42\nlast", "one\rtwo\n\r\n42\r\nlast\n"}) {
+        SCOPED_TRACE(bytes);
+        TextFile f;
+        text_open_bytes(f, bytes, LineEnds::any);
+        EXPECT_EQ(text_read_line(f), "one");
+        EXPECT_EQ(text_read_line(f), "two");
+        EXPECT_EQ(text_read_line(f), "");
+        EXPECT_EQ(text_read_number_line(f), 42);
+        EXPECT_EQ(text_read_line(f), "last");
+        EXPECT_TRUE(text_eof(f));
+        EXPECT_FALSE(f.failed());
+    }
+    TextFile f;
+    text_open_bytes(f, "a\n\rb", LineEnds::any);  // LF then CR: two line ends
+    EXPECT_EQ(text_read_line(f), "a");
+    EXPECT_EQ(text_read_line(f), "");
+    EXPECT_EQ(text_read_line(f), "b");
+}
+
+TEST(TextFile, AnyLineEndsFromAFile) {
+    TempDir dir;
+    dir.write("gab.cfg", "GAP\n/var/bbs/node1\n\n\n19200\n");
+    TextFile f;
+    ASSERT_EQ(text_open(f, dir.file("gab.cfg"), LineEnds::any), 0);
+    EXPECT_EQ(text_read_line(f), "GAP");
+    EXPECT_EQ(text_read_line(f), "/var/bbs/node1");
+    text_skip_lines(f, 2);
+    EXPECT_EQ(text_read_number_line(f), 19200);
+    ASSERT_EQ(text_open(f, dir.file("gab.cfg")), 0);  // the strict rule sees one line
+    EXPECT_EQ(text_read_line(f), "GAP\n/var/bbs/node1\n\n\n19200\n");
+}
+
+TEST(TextFile, ReadingStopsAtTheSizeBound) {
+    TempDir dir;
+    dir.write("big", std::string(text_file_limit + 100, 'x'));
+    TextFile f;
+    ASSERT_EQ(text_open(f, dir.file("big")), 0);
+    EXPECT_EQ(f.data.size(), text_file_limit);
+    EXPECT_FALSE(f.failed());
+}
+
+TEST(TextFile, NumbersWithAFraction) {
+    const struct {
+        const char* line;
+        std::int32_t value;
+        bool error;
+    } cases[] = {
+        {"3540.00", 3540, false}, {"  59.9", 59, false}, {"90.", 90, false}, {"-90.5", -90, false},
+        {"3600", 3600, false},    {".5", 0, true},       {"1.2.3", 0, true}, {"1.x", 0, true},
+        {"$1F.0", 0, true},
+    };
+    for (const auto& c : cases) {
+        TextFile f;
+        text_open_bytes(f, std::string(c.line) + "\r\n");
+        EXPECT_EQ(text_read_number_line(f, NumberForm::fraction), c.value) << c.line;
+        EXPECT_EQ(f.failed(), c.error) << c.line;
+        text_open_bytes(f, std::string(c.line) + "\r\n");
+        text_read_number_line(f);
+        EXPECT_EQ(f.failed(), std::string_view(c.line) != "3600") << c.line << ": whole numbers only by default";
+    }
 }
 
 TEST(TextFile, EofMarkEndsTheFile) {

@@ -1,0 +1,17 @@
+// The command line and configuration lines 1 to 5: which drop file to read
+// and where, or a local logon.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// a to z become A to Z; every other byte stays.
+std::string upper_case(std::string_view s);
+
+// Fills DoorConfig lines 1-5 and CallerInfo, or ends the door with the
+// start-up failure message.
+void read_config();
+
+// The drop-file directory with its final separator: "/" appended unless it
+// ends with "/" or "\" already (an empty line gives "/").
+std::string with_final_separator(std::string_view dir);

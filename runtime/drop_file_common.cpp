@@ -1,0 +1,49 @@
+#include "runtime/drop_file_common.hpp"
+
+#include "platform/files.hpp"
+#include "runtime/door.hpp"
+#include "runtime/door_config.hpp"
+#include "runtime/door_exit.hpp"
+#include "runtime/drop_files.hpp"
+
+std::function<void()> drop_file_after_test;
+
+bool drop_file_exists(std::string_view name) { return !name.empty() && platform::try_open(name, true) == 0; }
+
+std::string trim_blanks(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return std::string(s);
+}
+
+std::string drop_path(std::string_view name) { return door_config.drop_file_dir.str() + std::string(name); }
+
+std::string drop_failure_message(const DropFile& file, DropFailure failure) {
+    const std::string where = upper_case(door_config.drop_file_dir) + std::string(file.shown);
+    switch (failure) {
+    case DropFailure::not_found: return "\xFE ERROR: " + where + " not found!";
+    case DropFailure::cannot_open: return "\xFE ERROR opening file:  " + where + "!";
+    case DropFailure::read_error: return std::string(file.read_error_lead) + where + std::string(file.read_error_tail);
+    }
+    return {};
+}
+
+void drop_fail(const DropFile& file, DropFailure failure) { door_startup_failure(drop_failure_message(file, failure)); }
+
+void drop_text_open(TextFile& f, const DropFile& file) {
+    if (!drop_file_exists(drop_path(file.exist_name))) drop_fail(file, DropFailure::not_found);
+    if (drop_file_after_test) drop_file_after_test();
+    if (text_open(f, drop_path(file.open_name), LineEnds::any) != 0) drop_fail(file, DropFailure::cannot_open);
+}
+
+void drop_text_close(TextFile& f, const DropFile& file) {
+    text_close(f);
+    if (f.failed()) drop_fail(file, DropFailure::read_error);
+}
+
+std::int16_t low16(std::int32_t n) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(n & 0xFFFF)); }
+
+std::int16_t fourth_character(std::string_view line) {
+    if (line.size() < 4 || line[3] < '0' || line[3] > '9') return 0;
+    return static_cast<std::int16_t>(line[3] - '0');
+}
