@@ -17,8 +17,13 @@ bool caller_may_kick() {
     return static_cast<std::int32_t>(caller_info.security_level) >= static_cast<std::int32_t>(door_config.kick_level);
 }
 
-std::string presence_file_name(int node) { return door_config.node_dir.str() + "Whoson." + std::to_string(node); }
-
-std::string message_file_name(int node, int slot) {
-    return door_config.node_dir.str() + "Msg" + std::to_string(node) + "." + std::to_string(slot);
+std::string presence_file_name(std::string_view node_text) {
+    return door_config.node_dir.str() + "Whoson." + std::string(node_text);
 }
+
+std::string message_file_name(std::string_view node_text, int slot) {
+    return door_config.node_dir.str() + "Msg" + std::string(node_text) + "." + std::to_string(slot);
+}
+
+std::string presence_file_name(int node) { return presence_file_name(std::to_string(node)); }
+std::string message_file_name(int node, int slot) { return message_file_name(std::to_string(node), slot); }

@@ -13,6 +13,8 @@ struct SessionState {
     CountedString<25> alias;
     String255 conference_name;
     std::uint8_t last_key = 0;
+    bool chat_quit_requested = false;  // set by the chat menu's Q
+    bool list_aborted = false;         // set by Q at a list's pause
 };
 
 extern SessionState session_state;
@@ -34,6 +36,9 @@ bool caller_may_kick();
 
 std::string presence_file_name(int node);
 std::string message_file_name(int node, int slot);
+// The same for a node as the caller typed it (digits only by then).
+std::string presence_file_name(std::string_view node_text);
+std::string message_file_name(std::string_view node_text, int slot);
 
 // The sweep's walk over a node's message slots: tests slot 1 upwards and
 // removes each present one; stops once 15 slots were missing in all, or

@@ -1,8 +1,10 @@
 // The door's main program after door_init: the start-up order, the welcome
-// and farewell screens, and the exit steps that run however the door ends.
+// and farewell screens, the hand-over to the alias selection and the main
+// menu, and the exit steps that run however the door ends.
 #include <string>
 
-#include "app/logo.hpp"
+#include "app/alias_menu.hpp"
+#include "app/screen_parts.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
@@ -12,17 +14,6 @@
 SessionState session_state;
 
 namespace {
-const std::string rule(70, '\xC4');
-
-void write_logo() {
-    const std::string indent(logo_indent, ' ');
-    const std::int16_t colours[3] = {color::white, color::light_grey, color::dark_grey};
-    for (int i = 0; i < 3; ++i) {
-        door_set_color(colours[i], color::black);
-        door_writeln(indent + std::string(logo_rows[static_cast<std::size_t>(i)]));
-    }
-}
-
 void write_title_line() { door_writeln(std::string("     ") + door_title); }
 
 bool is_key(std::uint8_t k, char upper) { return k == upper || k == upper + ('a' - 'A'); }
@@ -31,7 +22,7 @@ bool is_key(std::uint8_t k, char upper) { return k == upper || k == upper + ('a'
 void read_door_settings() {
     const std::string path = command_line.param(1);
     TextFile f;
-    if (const int e = text_open(f, path)) door_fatal_io_error(e, "cannot open", path);
+    if (const int e = text_open(f, path, LineEnds::any)) door_fatal_io_error(e, "cannot open", path);
     for (int line = 1; line <= 5; ++line) text_skip_line(f);
     door_config.highest_node = static_cast<std::int16_t>(value_of(text_read_line(f)));
     door_config.node_dir = text_read_line(f);
@@ -44,9 +35,9 @@ void read_door_settings() {
 void welcome_screen() {
     door_clear_screen();
     door_set_color(color::white, color::black);
-    door_writeln(rule);
+    door_writeln(rule());
     door_writeln("");
-    write_logo();
+    write_logo_block();
     door_set_color(color::white, color::black);
     door_writeln("");
     write_title_line();
@@ -54,7 +45,7 @@ void welcome_screen() {
     door_set_color(color::light_grey, color::black);
     door_writeln("");
     door_set_color(color::white, color::black);
-    door_writeln(rule);
+    door_writeln(rule());
     door_writeln(" ");
     door_writeln(" Welcome to Gabblery v0.01 a Multi-User / Multi-Node Chatting Door  ");
     door_writeln(" for users wishing to communicate with each other while on-line.");
@@ -75,13 +66,13 @@ void welcome_screen() {
 void farewell_screen() {
     door_clear_screen();
     door_set_color(color::white, color::black);
-    door_writeln(rule);
+    door_writeln(rule());
     door_writeln("");
-    write_logo();
+    write_logo_block();
     door_set_color(color::white, color::black);
     door_writeln("");
     write_title_line();
-    door_writeln(rule);
+    door_writeln(rule());
     door_writeln("");
     door_halt(0);
 }
@@ -108,7 +99,7 @@ void session_run() {
     runtime_state.door_name = "Gabblery";
     welcome_screen();
     node_files_sweep();
-    // The alias selection and the main menu come next; until they exist the
-    // session ends here as a quit from the main menu would.
-    farewell_screen();
+    do alias_selection();
+    while (session_state.alias.empty());
+    main_menu();
 }

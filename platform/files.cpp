@@ -87,6 +87,33 @@ int delete_file(std::string_view path) {
     return ::unlink(p.c_str()) == 0 ? 0 : errno;
 }
 
+std::string directory_part(std::string_view path) {
+    const std::string p = host_path(path);
+    const auto slash = p.rfind('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+}
+
+int list_directory_of(std::string_view path, std::vector<std::string>& names) {
+    names.clear();
+    const std::string dir = split(host_path(path)).first;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return errno;
+    errno = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(d);
+    return error;
+}
+
+int remove_exact(std::string_view path) {
+    const std::string p = host_path(path);
+    return ::unlink(p.c_str()) == 0 ? 0 : errno;
+}
+
 int check_directory_of(std::string_view path) {
     const std::string dir = split(host_path(path)).first;
     DIR* d = ::opendir(dir.c_str());

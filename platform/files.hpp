@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -28,6 +29,17 @@ int try_open(std::string_view path, bool read_write);
 
 // Opens the file read-only, closes it, and deletes it.
 int delete_file(std::string_view path);
+
+// The directory part of `path` as a host path, up to and including its last
+// "/"; empty when there is none (the current directory).
+std::string directory_part(std::string_view path);
+
+// The names in the directory that holds `path`, "." and ".." left out, in
+// the order the directory gives them.
+int list_directory_of(std::string_view path, std::vector<std::string>& names);
+
+// Deletes the file exactly as named, without opening it first.
+int remove_exact(std::string_view path);
 
 // Whether the directory part of `path` (the current directory when there is
 // none) can be listed.

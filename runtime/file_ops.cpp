@@ -1,5 +1,8 @@
 #include "runtime/file_ops.hpp"
 
+#include <algorithm>
+
+#include "platform/dir_watch.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 
@@ -7,3 +10,69 @@ int door_file_open_test(std::string_view name) { return platform::try_open(name,
 int door_file_remove(std::string_view name) { return platform::delete_file(name); }
 int door_directory_test(std::string_view name) { return platform::check_directory_of(name); }
 void door_set_break_check(bool on) { platform::set_break_check(on); }
+
+DirectoryListing door_list_directory_of(std::string_view name) {
+    DirectoryListing l;
+    l.prefix = platform::directory_part(name);
+    l.error = platform::list_directory_of(name, l.names);
+    return l;
+}
+
+namespace {
+// DOS letter case: ASCII letters only.
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::string door_listing_find(const DirectoryListing& listing, std::string_view name) {
+    const std::string path = platform::host_path(name);
+    if (platform::directory_part(path) != listing.prefix) return {};
+    const std::string_view wanted = std::string_view(path).substr(listing.prefix.size());
+    if (wanted.empty()) return {};
+    const std::string* by_case = nullptr;
+    for (const std::string& n : listing.names) {
+        if (n == wanted) return listing.prefix + n;
+        if (!by_case && same_ignoring_case(n, wanted)) by_case = &n;
+    }
+    return by_case ? listing.prefix + *by_case : std::string();
+}
+
+std::vector<std::string> door_listing_numbered(const DirectoryListing& listing, std::string_view stem, int highest) {
+    std::vector<std::string> found(static_cast<std::size_t>(std::max(highest, 0) + 1));
+    const std::string path = platform::host_path(stem);
+    if (platform::directory_part(path) != listing.prefix) return found;
+    const std::string_view base = std::string_view(path).substr(listing.prefix.size());
+    for (const std::string& n : listing.names) {
+        if (n.size() <= base.size() || !same_ignoring_case(std::string_view(n).substr(0, base.size()), base)) continue;
+        const std::string_view digits = std::string_view(n).substr(base.size());
+        if (digits.size() > 9 || digits.front() == '0') continue;
+        int number = 0;
+        for (char c : digits) number = c >= '0' && c <= '9' && number >= 0 ? number * 10 + (c - '0') : -1;
+        if (number < 1 || number > highest) continue;
+        std::string& slot = found[static_cast<std::size_t>(number)];
+        const bool exact = std::string_view(n).substr(0, base.size()) == base;
+        if (slot.empty() || exact) slot = listing.prefix + n;
+    }
+    return found;
+}
+
+int door_draft_open(NodeFileDraft& d, std::string_view name) { return platform::temp_create(d, name); }
+int door_draft_write(NodeFileDraft& d, std::string_view bytes) { return platform::temp_write(d, bytes); }
+int door_draft_close(NodeFileDraft& d) { return platform::temp_close(d); }
+int door_draft_publish(NodeFileDraft& d, std::string_view name) {
+    return platform::temp_publish_replacing(d, platform::resolve_path(name));
+}
+int door_draft_publish_new(NodeFileDraft& d, std::string_view name) { return platform::temp_publish_new(d, name); }
+void door_draft_discard(NodeFileDraft& d) { platform::temp_discard(d); }
+
+int door_file_take(std::string_view name, std::string& taken) { return platform::take_file(name, taken); }
+int door_file_erase(std::string_view taken) { return platform::remove_exact(taken); }
+
+void door_watch_directory_of(std::string_view name) { platform::dir_watch_start(platform::directory_part(name)); }
+void door_unwatch_directory() { platform::dir_watch_stop(); }

@@ -1,8 +1,17 @@
 // File operations for the chat door's node files: errno results, 0 for
 // success. Names are looked up exactly, then without regard to letter case.
+//
+// Node files are published whole: written under a hidden temporary name
+// (a draft) and then given their name, by a rename that replaces or by an
+// exclusive link that fails when the name is taken. Readers take a file by
+// moving it aside before reading it. Nothing is locked.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/publish.hpp"
 
 // Opens the file read-only and closes it again.
 int door_file_open_test(std::string_view name);
@@ -13,3 +22,44 @@ int door_directory_test(std::string_view name);
 
 // The console's Ctrl-Break check.
 void door_set_break_check(bool on);
+
+// The names in the directory that holds a node file, read once, so that a
+// whole scan matches names by letter case without listing it again.
+struct DirectoryListing {
+    int error = 0;       // the directory could not be listed
+    std::string prefix;  // the directory part, to put before a listed name
+    std::vector<std::string> names;
+};
+DirectoryListing door_list_directory_of(std::string_view name);
+// The full name of the listed file that `name` names: the exact name when
+// listed, else the first listed one equal to it without regard to letter
+// case; empty when there is none.
+std::string door_listing_find(const DirectoryListing& listing, std::string_view name);
+// The listed files named `stem` followed by a number from 1 to `highest`
+// written without leading zeros, in any letter case: element n holds the
+// full name of number n (the exact spelling when listed), or is empty.
+std::vector<std::string> door_listing_numbered(const DirectoryListing& listing, std::string_view stem, int highest);
+
+using NodeFileDraft = platform::TempFile;
+// A new draft beside the node file `name`.
+int door_draft_open(NodeFileDraft& d, std::string_view name);
+int door_draft_write(NodeFileDraft& d, std::string_view bytes);
+int door_draft_close(NodeFileDraft& d);
+// Publishes the closed draft as `name`, replacing the file that has that
+// name in any letter case.
+int door_draft_publish(NodeFileDraft& d, std::string_view name);
+// Publishes the closed draft as exactly `name` only while no file has that
+// name: EEXIST when one has, and the draft stays for another name.
+int door_draft_publish_new(NodeFileDraft& d, std::string_view name);
+void door_draft_discard(NodeFileDraft& d);
+
+// Moves the node file `name` (exactly as named) aside and gives the name
+// it now has; ENOENT when it is gone.
+int door_file_take(std::string_view name, std::string& taken);
+// Deletes a file that was taken.
+int door_file_erase(std::string_view taken);
+
+// Wakes the door's waits when a name appears in the directory that holds
+// `name`; without change notification this does nothing.
+void door_watch_directory_of(std::string_view name);
+void door_unwatch_directory();

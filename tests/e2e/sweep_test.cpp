@@ -28,11 +28,11 @@ struct SweepCase {
 void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
 
 const SweepCase sweep_cases[] = {
-    {"AllTwentyGo", "y", range(1, 20), {}},
+    {"AllTwentyGo", "yq", range(1, 20), {}},
     // 2-16 are the fifteen absent numbers: the walk never reaches 17.
-    {"StopsBeforeSeventeen", "y", {1, 17}, {17}},
+    {"StopsBeforeSeventeen", "yq", {1, 17}, {17}},
     // 21-35 are absent, so 36 is beyond the walk.
-    {"StopsAfterThirtyFive", "y", [] { auto v = range(1, 20); v.push_back(36); return v; }(),
+    {"StopsAfterThirtyFive", "yq", [] { auto v = range(1, 20); v.push_back(36); return v; }(),
      {36}},
     {"NoStillSweeps", "n", {1, 2, 3}, {}},
 };

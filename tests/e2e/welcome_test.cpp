@@ -116,8 +116,8 @@ TEST_F(WelcomeTest, IgnoresOtherKeysWithoutEcho) {
     EXPECT_TRUE(exited_with(door.wait_exit(), 0)) << term.dump();
 }
 
-// Either answer ends the session at this stage with the farewell screen and
-// the good-bye lines, and hands the terminal back as it was.
+// No ends the session with the farewell screen and the good-bye lines, and
+// hands the terminal back as it was.
 struct AnswerTest : WelcomeTest, testing::WithParamInterface<const char*> {};
 
 TEST_P(AnswerTest, EndsWithFarewellAndGoodBye) {
@@ -153,11 +153,22 @@ TEST_P(AnswerTest, EndsWithFarewellAndGoodBye) {
     EXPECT_TRUE(same_mode(before, term.termios()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, AnswerTest, testing::Values("y", "Y", "n", "N"),
-                         [](const auto& p) {
-                             std::string k = p.param;
-                             return k == "y" || k == "n" ? "lower_" + k : "upper_" + k;
-                         });
+INSTANTIATE_TEST_SUITE_P(Keys, AnswerTest, testing::Values("n", "N"),
+                         [](const auto& p) { return std::string(p.param) == "n" ? "lower" : "upper"; });
+
+// Yes leads on to the alias selection; its Q ends the door with the
+// good-bye lines but without the farewell screen.
+TEST_F(WelcomeTest, YesLeadsToTheAliasSelection) {
+    ASSERT_TRUE(door.wait_for(term, question));
+    term.send("Y");
+    ASSERT_TRUE(door.wait_for(term, "Please select your username from the above ?"));
+    term.send("q");
+    ASSERT_TRUE(exited_with(door.wait_exit(), 0)) << term.dump();
+    EXPECT_NE(term.find_row(std::string(returning)), 0) << term.dump();
+    // No farewell screen cleared the selection away.
+    EXPECT_NE(term.find_row("Please select your username from the above ?"), 0) << term.dump();
+    EXPECT_TRUE(same_mode(before, term.termios()));
+}
 
 }  // namespace
 }  // namespace e2e

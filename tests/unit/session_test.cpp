@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -166,5 +168,34 @@ TEST_F(Session, ExitStepsWriteTheGoodByeLines) {
     EXPECT_EQ(screen().at(1, 2).attr, 0x0E);
     EXPECT_EQ(row_text(5), "Returning you to the BBS ...");
     EXPECT_EQ(screen().attr, 0x0F);
+}
+}  // namespace
+
+namespace {
+// The whole session: welcome, alias, chat mode with one line, the main
+// menu's quit; the node's own files are gone afterwards, the others' stay.
+TEST_F(Session, FullSessionLeavesNoOwnFilesBehind) {
+    dir.write("door.cfg", "GAP\r\nC:\\BBS\r\n\r\n\r\n0\r\n3\r\n" + dir.prefix() + "\r\n100\r\n0\r\n");
+    dir.write("Whoson.2", "Bob\r\nOslo\r\n2400\r\n");
+    dir.write("Msg1.1", "stale\r\nfrom an earlier session\r\n\r\n");
+    const std::string cfg = dir.file("door.cfg");
+    char* argv[] = {const_cast<char*>("gabblery"), const_cast<char*>(cfg.c_str()), nullptr};
+    command_line = CommandLine{2, argv};
+    session_state = SessionState{};
+    caller_info.user_name = "Ann Smith";
+    caller_info.node_number = 1;
+    type_keys("y1" "3hello\r/q" "q");
+    try {
+        session_run();
+    } catch (const Halted& h) {
+        EXPECT_EQ(h.code, 0);
+    }
+    std::ifstream in(dir.path / "Msg2.1", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Ann Smith\r\nLocal Logon\r\nhello\r\n");
+    EXPECT_FALSE(dir.has("Whoson.1"));
+    EXPECT_FALSE(dir.has("Msg1.1"));
+    EXPECT_TRUE(dir.has("Whoson.2"));
+    EXPECT_EQ(session_state.alias, "Ann Smith");
+    EXPECT_TRUE(platform::console().keys.empty());
 }
 }  // namespace

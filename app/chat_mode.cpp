@@ -1,0 +1,191 @@
+// Chat mode. Between scans the loop sleeps in the door's idle wait, which a
+// key, a byte from the caller or a new name in the node directory ends at
+// once; the scan order and what the caller sees are those of a loop that
+// never pauses. Messages that arrive while the caller types a line, reads a
+// list or answers a prompt wait in their slots until the next scan.
+#include "app/chat_mode.hpp"
+
+#include <string>
+
+#include "app/conferences.hpp"
+#include "app/message_files.hpp"
+#include "app/online_lists.hpp"
+#include "app/private_kick.hpp"
+#include "app/screen_parts.hpp"
+#include "app/session.hpp"
+#include "runtime/door.hpp"
+#include "runtime/file_ops.hpp"
+
+namespace {
+std::uint8_t upper(std::uint8_t k) { return k >= 'a' && k <= 'z' ? static_cast<std::uint8_t>(k - 'a' + 'A') : k; }
+
+// The watch lasts while chat mode runs, also when an ending unwinds it.
+struct NodeDirectoryWatch {
+    NodeDirectoryWatch() { door_watch_directory_of(message_file_name(caller_info.node_number, 1)); }
+    ~NodeDirectoryWatch() { door_unwatch_directory(); }
+    NodeDirectoryWatch(const NodeDirectoryWatch&) = delete;
+    NodeDirectoryWatch& operator=(const NodeDirectoryWatch&) = delete;
+};
+
+// White `open`, yellow `key`, white "]", yellow `rest`.
+void write_menu_entry(const char* open, const char* key, const char* rest) {
+    door_set_color(color::white, color::black);
+    door_write(open);
+    door_set_color(color::yellow, color::black);
+    door_write(key);
+    door_set_color(color::white, color::black);
+    door_write("]");
+    door_set_color(color::yellow, color::black);
+    door_write(rest);
+}
+
+void write_entry_end(const char* close) {
+    door_set_color(color::white, color::black);
+    door_write(close);
+}
+}  // namespace
+
+void chat_mode() {
+    session_state.chat_quit_requested = false;
+    const NodeDirectoryWatch watch;
+    show_chat_banner();
+    announce_to_conference(session_state.alias.str() + " has just entered CHAT Mode ... ");
+    while (!session_state.chat_quit_requested) {
+        collect_messages();
+        if (!door_key_waiting()) {
+            door_idle_wait(chat_rescan_ms);
+            continue;
+        }
+        const std::uint8_t key = door_read_key();
+        if (key == '/')
+            chat_command_menu();
+        else if (key != '\r')
+            type_chat_message(key);
+    }
+    session_state.chat_quit_requested = false;
+}
+
+void show_chat_banner() {
+    door_clear_screen();
+    door_set_color(color::white, color::black);
+    door_writeln(rule());
+    write_logo_row_with_caption(0, "  You have entered Chat Mode !");
+    write_logo_row_with_caption(1, "  Type /? at the prompt for Help. ");
+    write_logo_row_with_caption(2, "  Type / for Menu Options. ");
+    door_set_color(color::white, color::black);
+    door_writeln(rule());
+    door_set_color(color::white, color::black);
+    door_writeln(" ");
+    door_set_color(color::yellow, color::black);
+}
+
+void type_chat_message(std::uint8_t first_key) {
+    door_set_color(color::yellow, color::black);
+    door_write(session_state.alias);
+    door_set_color(color::white, color::black);
+    door_write(", ");
+    door_set_color(color::yellow, color::black);
+    door_write(caller_info.user_location.empty() ? std::string("Local User") : caller_info.user_location.str());
+    door_set_color(color::white, color::black);
+    door_write(".");
+    door_set_color(color::white, color::black);
+    door_write(" [");
+    door_set_color(color::light_cyan, color::black);
+    door_write("Type Message, ENTER to abort");
+    door_set_color(color::white, color::black);
+    door_writeln("] ");
+    door_set_color(color::yellow, color::black);
+    door_write("\xC0> ");
+    door_set_color(color::white, color::black);
+    const std::string first(1, static_cast<char>(first_key));
+    door_write(first);
+    String255 rest;
+    door_read_line(rest);
+    if (!rest.empty()) post_to_all_nodes(String255(first + rest.str()));
+}
+
+void chat_command_menu() {
+    door_set_color(color::dark_grey, color::black);
+    door_writeln(rule(78));
+    write_menu_entry(" [", "S", "end Private Msg");
+    write_entry_end(",  ");
+    write_menu_entry("[", "L", "ist Users");
+    write_entry_end(",  ");
+    write_menu_entry(" [", "C", "hange Conference");
+    write_entry_end(",  ");
+    write_menu_entry("[", "Q", "uit");
+    write_entry_end(",  ");
+    write_menu_entry("[", "?", " Help ");
+    door_writeln("");
+    if (caller_may_kick()) {
+        write_menu_entry(" [", "K", "ick user Off (");
+        door_set_color(color::white, color::black);
+        door_write("SysOp Only");
+        door_set_color(color::yellow, color::black);
+        door_writeln(")  ");
+    }
+    door_set_color(color::dark_grey, color::black);
+    door_write(rule(67));
+    door_set_color(color::white, color::black);
+    door_write(" Choice");
+    door_write(" >");
+    switch (upper(door_read_key())) {
+    case 'S':
+        ask_private_recipient();
+        door_writeln("");
+        break;
+    case 'L':
+        list_all_users();
+        door_writeln("");
+        door_writeln("");
+        break;
+    case 'K':
+        if (caller_may_kick()) ask_kick_target();
+        door_writeln("");
+        break;
+    case 'Q': session_state.chat_quit_requested = true; break;
+    case '?':
+        chat_help();
+        door_writeln("");
+        break;
+    default: door_writeln(""); break;
+    }
+}
+
+void chat_help() {
+    door_clear_screen();
+    door_set_color(color::yellow, color::black);
+    door_writeln("Chat Mode Help!");
+    door_set_color(color::yellow, color::black);
+    door_writeln(rule(15));
+    door_writeln("");
+    const char* entries[] = {
+        " [S]end Private Messages - Send a PRIVATE message to ONLY one user ",
+        "                           who is using Gabblery.",
+        " [L]ist Users            - List ALL users who are currently using",
+        "                           Gabblery. ",
+        " [Q]uit                  - Quit / Exit the Chat Mode and return to the. ",
+        "                           Main Menu",
+        " [?] Help                - This Screen  ",
+    };
+    for (const char* line : entries) {
+        door_set_color(color::white, color::black);
+        door_writeln(line);
+    }
+    door_writeln("");
+    door_set_color(color::yellow, color::black);
+    door_writeln("All messages / entries or OTHER than /command will be reguarded as");
+    door_set_color(color::yellow, color::black);
+    door_writeln("a message and will be sent once ENTER is pressed! ");
+    door_writeln("");
+    door_writeln("");
+    door_set_color(color::white, color::black);
+    door_write(" \xC4 ");
+    door_set_color(color::yellow, color::black);
+    door_write("Forced Pause ");
+    door_set_color(color::white, color::black);
+    door_write("\xC4 ");
+    door_write("Press any other key to continue \xC4 ");
+    door_read_key();
+    show_chat_banner();
+}

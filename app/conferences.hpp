@@ -1,0 +1,13 @@
+// The conference area: its name lives in the session; a node is a member
+// while a file "Confon.<n>" exists in the node directory (the door only
+// tests for it). Announcements go to the members as ordinary messages from
+// "Automated System".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+std::string conference_file_name(int node);
+// Delivers `text` from "Automated System" to every member node, the own
+// one included.
+void announce_to_conference(std::string_view text);

@@ -1,0 +1,175 @@
+// Writing, scanning and showing message files.
+//
+// A scan looks at the node directory once and walks the slots from 1: the
+// misses are counted over the whole walk and it stops at the fifteenth,
+// unless the directory holds a message in a higher slot. Concurrent senders
+// and the recipient's deletions can leave such a gap, and a message behind
+// it would otherwise wait unseen until the backlog grew back to it.
+//
+// The recipient moves a message aside before reading it, so that what it
+// reads and deletes is exactly what it took, also when a sender replaces
+// slot 999 at that moment.
+#include "app/message_files.hpp"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "app/foreign_text.hpp"
+#include "app/node_directory.hpp"
+#include "app/screen_parts.hpp"
+#include "app/session.hpp"
+#include "runtime/door.hpp"
+#include "runtime/door_exit.hpp"
+#include "runtime/file_ops.hpp"
+#include "runtime/text_file.hpp"
+
+namespace {
+constexpr int highest_slot = 999;
+constexpr int scan_miss_limit = 15;
+
+[[noreturn]] void write_failed(int e, NodeFileDraft& d, std::string_view name) {
+    door_draft_discard(d);
+    door_fatal_io_error(e, "cannot write", name);
+}
+
+void write_message_file(std::string_view node_text, std::string_view sender, std::string_view origin,
+                        std::string_view text) {
+    const std::string first = message_file_name(node_text, 1);
+    NodeFileDraft draft;
+    if (const int e = door_draft_open(draft, first)) write_failed(e, draft, first);
+    const std::string bytes = std::string(sender) + "\r\n" + std::string(origin) + "\r\n" + std::string(text) + "\r\n";
+    if (const int e = door_draft_write(draft, bytes)) write_failed(e, draft, first);
+    if (const int e = door_draft_close(draft)) write_failed(e, draft, first);
+
+    const MessageSlots slots = NodeDirectoryLook().message_slots(node_text);
+    auto taken = [&slots](int s) { return !slots.name(s).empty(); };
+    for (int from = 1;;) {
+        const int slot = find_message_slot(taken, from);
+        const std::string name = message_file_name(node_text, slot);
+        int e = 0;
+        if (slot == highest_slot && taken(slot)) {
+            e = door_draft_publish(draft, slots.name(slot));
+        } else {
+            e = door_draft_publish_new(draft, name);
+            // Taken meanwhile by another sender: the next slot, or the
+            // replacement of the last one.
+            if (e == EEXIST && slot < highest_slot) {
+                from = slot + 1;
+                continue;
+            }
+            if (e == EEXIST) e = door_draft_publish(draft, name);
+        }
+        if (e) write_failed(e, draft, name);
+        return;
+    }
+}
+
+// Takes the message in `name` out of its slot and reads it; false when it
+// is gone or cannot be opened, which counts as a free slot.
+bool take_message(const std::string& name, ChatMessage& m) {
+    if (door_file_open_test(name) != 0) return false;
+    std::string taken;
+    if (const int e = door_file_take(name, taken)) {
+        if (e == ENOENT) return false;
+        door_fatal_io_error(e, "cannot delete", name);
+    }
+    TextFile f;
+    if (const int e = text_open(f, taken)) door_fatal_io_error(e, "cannot open", name);
+    m.sender = text_read_line(f);
+    m.origin = text_read_line(f);
+    m.text = text_read_line(f);
+    text_close(f);
+    if (f.error > 0) door_fatal_io_error(f.error, "cannot read", name);
+    if (const int e = door_file_erase(taken)) door_fatal_io_error(e, "cannot delete", name);
+    return true;
+}
+}  // namespace
+
+bool is_kick_order(std::string_view origin, std::string_view text) {
+    return origin == kick_sender_marker && text == kick_order_marker;
+}
+
+std::string sender_origin() {
+    return caller_info.user_location.empty() ? std::string("Local Logon") : caller_info.user_location.str();
+}
+
+int find_message_slot(const std::function<bool(int)>& taken, int from) {
+    for (int slot = std::max(from, 1); slot < highest_slot; ++slot)
+        if (!taken(slot)) return slot;
+    return highest_slot;
+}
+
+bool deliver_message(std::string_view node_text, std::string_view sender, std::string_view origin,
+                     std::string_view text) {
+    if (is_kick_order(origin, text)) return false;
+    write_message_file(node_text, sender, origin, text);
+    return true;
+}
+
+void deliver_kick_order(std::string_view node_text) {
+    write_message_file(node_text, session_state.alias, kick_sender_marker, kick_order_marker);
+}
+
+void post_to_all_nodes(std::string_view text) {
+    door_set_color(color::white, color::black);
+    const NodeDirectoryLook look;
+    const std::string origin = sender_origin();
+    for (int n = 1; n <= door_config.highest_node; ++n) {
+        if (n == caller_info.node_number || !look.exists(presence_file_name(n))) continue;
+        deliver_message(std::to_string(n), session_state.alias, origin, text);
+    }
+}
+
+int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {
+    int misses = 0;
+    for (int slot = 1; slot <= highest_slot; ++slot) {
+        if (!take(slot)) ++misses;
+        // Never reset: the walk stops at the fifteenth absent slot overall.
+        if (misses >= scan_miss_limit && !taken_above(slot)) return slot;
+    }
+    return highest_slot;
+}
+
+void collect_messages() {
+    const MessageSlots slots = NodeDirectoryLook().message_slots(std::to_string(caller_info.node_number));
+    const int highest = slots.highest();
+    scan_message_slots(
+        [&slots](int slot) {
+            const std::string name = slots.name(slot);
+            ChatMessage m;
+            if (name.empty() || !take_message(name, m)) return false;
+            if (is_kick_order(m.origin, m.text)) show_kicked_off();
+            show_message(m);
+            return true;
+        },
+        [highest](int slot) { return slot < highest; });
+}
+
+void show_message(const ChatMessage& m) {
+    door_set_color(color::yellow, color::black);
+    door_write(neutralise_controls(m.sender));
+    door_set_color(color::white, color::black);
+    door_write(", ");
+    door_set_color(color::yellow, color::black);
+    door_write(neutralise_controls(m.origin));
+    door_set_color(color::white, color::black);
+    door_writeln(".");
+    door_set_color(color::yellow, color::black);
+    door_write("\xC0 ");
+    door_set_color(color::white, color::black);
+    door_writeln(neutralise_controls(m.text));
+}
+
+void show_kicked_off() {
+    door_clear_screen();
+    door_set_color(color::white, color::black);
+    door_writeln(rule());
+    write_logo_row_with_caption(0, "  You have been kicked off ");
+    write_logo_row_with_caption(1, "  Gabblery by a System   ");
+    write_logo_row_with_caption(2, "  Operator.  ");
+    door_set_color(color::white, color::black);
+    door_writeln(rule());
+    door_set_color(color::white, color::black);
+    door_writeln(" ");
+    door_halt(0);
+}

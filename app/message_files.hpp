@@ -1,0 +1,60 @@
+// Message files: one file per message and recipient node, "Msg<n>.<s>" in
+// the node directory, three lines (sender, origin, text) each ended by
+// CR LF. A sender puts it into the recipient's lowest free slot (1 to 999;
+// when all are taken, it replaces slot 999); the recipient, in chat mode,
+// takes its slots in order, shows each message and deletes it, or ends
+// its door on a kick order.
+//
+// A file is written whole under a hidden name and then linked into its slot
+// only while the slot is free, so two senders never share a slot and no
+// reader sees half a message.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "runtime/counted_string.hpp"
+
+struct ChatMessage {
+    String255 sender;
+    String255 origin;
+    String255 text;
+};
+
+// The two markers of a kick order, the same on every node.
+inline constexpr std::string_view kick_sender_marker = "<Gabblery:kick-sender:3f9c51d7e2>";
+inline constexpr std::string_view kick_order_marker =
+    "<Gabblery:kick-order:the user on this node is removed from the door:5e21b8a4>";
+static_assert(kick_sender_marker.size() == 33 && kick_order_marker.size() == 77);
+
+bool is_kick_order(std::string_view origin, std::string_view text);
+
+// The caller's origin line: the location, or "Local Logon" without one.
+std::string sender_origin();
+
+// The slot, counting from `from`, that the next message goes into: the
+// lowest one that `taken` calls free, or 999 when all up to it are taken.
+int find_message_slot(const std::function<bool(int)>& taken, int from = 1);
+
+// Delivers one message to the node `node_text`. A message in the shape of
+// a kick order is not delivered (false): only deliver_kick_order writes one.
+bool deliver_message(std::string_view node_text, std::string_view sender, std::string_view origin,
+                     std::string_view text);
+void deliver_kick_order(std::string_view node_text);
+
+// A public chat line from this caller to every other node that is on-line.
+void post_to_all_nodes(std::string_view text);
+
+// The walk of one scan: offers slot 1 upwards to `take`, which returns
+// whether a message was there; counts the misses over the whole walk and
+// stops once 15 were missed and `taken_above` says that no higher slot
+// holds a message, or after slot 999. Returns the last slot offered.
+int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above);
+
+// One scan of the own node's slots: shows each message, or ends the door
+// on a kick order.
+void collect_messages();
+
+void show_message(const ChatMessage& m);
+[[noreturn]] void show_kicked_off();

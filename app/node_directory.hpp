@@ -1,0 +1,36 @@
+// One look at the node directory, taken for a pass over many node files
+// (a scan of message slots, a posting to every node), so that names are
+// matched by letter case without listing the directory once per name.
+// Where the directory cannot be listed, names are tried as written.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/file_ops.hpp"
+
+// A node's message slots as the look found them.
+struct MessageSlots {
+    bool listed = false;  // from a listing; else each slot is tried as written
+    std::string node_text;
+    std::vector<std::string> names;  // by slot, 1 to 999, when listed
+
+    // The name that slot `slot` has now; empty when the slot is free.
+    std::string name(int slot) const;
+    // The highest slot that the listing shows taken (0 for none, or when
+    // there was no listing).
+    int highest() const;
+};
+
+struct NodeDirectoryLook {
+    DirectoryListing listing;
+
+    NodeDirectoryLook();
+    // The name that the node file `name` has now (in any letter case);
+    // empty when there is none.
+    std::string find(std::string_view name) const;
+    // As file_exists: the file is there and opens for reading.
+    bool exists(std::string_view name) const;
+    MessageSlots message_slots(std::string_view node_text) const;
+};

@@ -1,0 +1,60 @@
+// The own node's presence file and the reading of any node's. Reading is
+// the on-line test as well: a file that is gone by the time it is opened
+// means that its caller has just left, which is no error.
+#include "app/presence.hpp"
+
+#include "app/screen_parts.hpp"
+#include "app/session.hpp"
+#include "runtime/door.hpp"
+#include "runtime/door_exit.hpp"
+#include "runtime/file_ops.hpp"
+#include "runtime/text_file.hpp"
+
+namespace {
+void dot() { door_write("."); }
+
+void check(int e, NodeFileDraft& d, std::string_view name) {
+    if (e == 0) return;
+    door_draft_discard(d);
+    door_fatal_io_error(e, "cannot write", name);
+}
+}  // namespace
+
+void presence_write() {
+    door_clear_screen();
+    door_writeln(rule());
+    write_username_row();
+    door_set_color(color::white, color::black);
+    door_writeln(rule());
+    door_writeln(" ");
+    door_write(" Adding name to list of users on-line ");
+    door_set_color(color::light_grey, color::black);
+    dot();
+    const std::string name = presence_file_name(caller_info.node_number);
+    dot();
+    NodeFileDraft draft;
+    dot();
+    check(door_draft_open(draft, name), draft, name);
+    dot();
+    const std::string lines[3] = {session_state.alias.str(), caller_info.user_location.str(),
+                                  std::to_string(caller_info.baud_rate)};
+    for (const std::string& line : lines) {
+        check(door_draft_write(draft, line + "\r\n"), draft, name);
+        dot();
+    }
+    check(door_draft_close(draft), draft, name);
+    check(door_draft_publish(draft, name), draft, name);
+    dot();
+}
+
+std::optional<PresenceRecord> presence_read(std::string_view name) {
+    TextFile f;
+    if (text_open(f, name) != 0) return std::nullopt;
+    PresenceRecord r;
+    r.alias = text_read_line(f);
+    r.location = text_read_line(f);
+    r.speed = text_read_line(f);
+    text_close(f);
+    if (f.error > 0) door_fatal_io_error(f.error, "cannot read", name);
+    return r;
+}

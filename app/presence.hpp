@@ -1,0 +1,25 @@
+// Presence files: a node's caller is in the door while the node's file
+// "Whoson.<n>" exists. It holds three lines (alias, location, speed), each
+// ended by CR LF, and is only ever published whole, by a rename, so that a
+// reader sees the old content or the new one and never a mix.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/counted_string.hpp"
+
+struct PresenceRecord {
+    String255 alias;
+    String255 location;  // empty for a local logon
+    String255 speed;     // "0" for a local session
+};
+
+// Publishes the own node's presence file, with the progress screen.
+void presence_write();
+
+// The record in the presence file `name`, or nothing when the file cannot
+// be opened (nobody is on-line there). A read that fails once the file is
+// open is a fatal I/O error.
+std::optional<PresenceRecord> presence_read(std::string_view name);

@@ -1,0 +1,48 @@
+#include "platform/dir_watch.hpp"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/wait.hpp"
+
+namespace platform {
+
+namespace {
+int watch_fd = -1;
+
+// The events only wake the wait; what changed is found by looking.
+void drain(int fd) {
+    alignas(inotify_event) char buffer[4096];
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+}
+}  // namespace
+
+int dir_watch_start(std::string_view dir) {
+    dir_watch_stop();
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) return errno;
+    const std::string path = dir.empty() ? std::string(".") : std::string(dir);
+    if (::inotify_add_watch(fd, path.c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+        const int e = errno;
+        ::close(fd);
+        return e;
+    }
+    watch_fd = fd;
+    wait_add_source(fd, drain);
+    return 0;
+}
+
+void dir_watch_stop() {
+    if (watch_fd < 0) return;
+    wait_remove_source(watch_fd);
+    ::close(watch_fd);
+    watch_fd = -1;
+}
+
+bool dir_watch_active() { return watch_fd >= 0; }
+
+}  // namespace platform

@@ -1,0 +1,121 @@
+#include "platform/publish.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files.hpp"
+
+namespace platform {
+
+namespace {
+unsigned long hidden_counter = 0;
+
+std::string hidden_name(std::string_view beside, const char* suffix) {
+    return directory_part(beside) + ".gabblery-" + std::to_string(::getpid()) + "-" +
+           std::to_string(++hidden_counter) + suffix;
+}
+
+int write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+// Whether a failed link or no-replace rename means only that the file
+// system cannot do it.
+bool unsupported(int e) { return e == EPERM || e == EOPNOTSUPP || e == ENOSYS || e == EINVAL || e == EMLINK; }
+
+// The last resort on file systems without links or no-replace renames: an
+// exclusive create in place. Still exclusive; a reader may then see the
+// file before its bytes are in.
+int copy_exclusive(TempFile& t, const std::string& target) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return errno;
+    int e = write_all(fd, t.bytes);
+    if (::close(fd) != 0 && e == 0) e = errno;
+    if (e != 0) {
+        ::unlink(target.c_str());
+        return e;
+    }
+    temp_discard(t);
+    return 0;
+}
+}  // namespace
+
+int temp_create(TempFile& t, std::string_view beside) {
+    t = TempFile{};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = hidden_name(beside, ".tmp");
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            t.fd = fd;
+            t.path = std::move(name);
+            return 0;
+        }
+        if (errno != EEXIST) return errno;  // EEXIST: left over by an earlier process with this id
+    }
+    return EEXIST;
+}
+
+int temp_write(TempFile& t, std::string_view bytes) {
+    if (t.fd < 0) return EBADF;
+    t.bytes.append(bytes);
+    return write_all(t.fd, bytes);
+}
+
+int temp_close(TempFile& t) {
+    if (t.fd < 0) return EBADF;
+    const int r = ::close(t.fd);
+    t.fd = -1;
+    return r == 0 ? 0 : errno;
+}
+
+int temp_publish_replacing(TempFile& t, std::string_view target) {
+    if (t.path.empty()) return EBADF;
+    const std::string to = host_path(target);
+    if (::rename(t.path.c_str(), to.c_str()) != 0) return errno;
+    t.path.clear();
+    return 0;
+}
+
+int temp_publish_new(TempFile& t, std::string_view target) {
+    if (t.path.empty()) return EBADF;
+    const std::string to = host_path(target);
+    if (::link(t.path.c_str(), to.c_str()) == 0) {
+        temp_discard(t);
+        return 0;
+    }
+    if (!unsupported(errno)) return errno;
+    if (::renameat2(AT_FDCWD, t.path.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        t.path.clear();
+        return 0;
+    }
+    if (!unsupported(errno)) return errno;
+    return copy_exclusive(t, to);
+}
+
+void temp_discard(TempFile& t) {
+    if (t.fd >= 0) ::close(t.fd);
+    t.fd = -1;
+    if (!t.path.empty()) ::unlink(t.path.c_str());
+    t.path.clear();
+}
+
+int take_file(std::string_view path, std::string& taken) {
+    const std::string from = host_path(path);
+    std::string to = hidden_name(path, ".taken");
+    if (::rename(from.c_str(), to.c_str()) != 0) return errno;
+    taken = std::move(to);
+    return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/alias_menu.hpp"
+#include "app/session.hpp"
+#include "chat_fixture.hpp"
+
+namespace {
+
+class AliasMenu : public ChatFixture {
+protected:
+    void SetUp() override {
+        ChatFixture::SetUp();
+        session_state.alias = "";
+        caller_info.user_name = "Ann Smith";
+        caller_info.user_alias = "Annie";
+    }
+};
+
+TEST_F(AliasMenu, SelectionRows) {
+    caller_info.user_alias = "";
+    std::vector<std::string> rows;
+    int cursor_x = 0, cursor_y = 0;
+    fake_clock.at(1000, [&] {
+        for (int r = 1; r <= 13; ++r) rows.push_back(runs(r));
+        cursor_x = screen().cursor_x;
+        cursor_y = screen().cursor_y;
+        type_keys("2");
+    });
+    alias_selection();
+    const std::string rule = "{0F}" + std::string(70, '\xC4');
+    const std::vector<std::string> expected = {
+        rule,
+        "{07}       Gabblery v0.01",
+        rule,
+        "",
+        "{07} [1{0F}] Ann Smith",
+        "{0F} [{07}2{0F}] Ann Smith",
+        "{0F} [{07}3{0F}] New Alias",
+        "",
+        "{0F} [{07}Q{0F}] Quit / Exit Gabblery v0.01",
+        "",
+        rule,
+        "{07}             Please select your username from the above ?",
+        rule,
+    };
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(cursor_x, 59);
+    EXPECT_EQ(cursor_y, 12);
+    // Without a drop-file alias the name serves as both.
+    EXPECT_EQ(caller_info.user_alias, "Ann Smith");
+    EXPECT_EQ(read("Whoson.1"), "Ann Smith\r\nCape Town\r\n0\r\n");
+}
+
+TEST_F(AliasMenu, ChoicesSetTheAlias) {
+    const struct {
+        const char* name;
+        std::string keys;
+        std::string alias;
+    } cases[] = {
+        {"name", "1", "Ann Smith"},
+        {"drop file alias", "2", "Annie"},
+        {"new alias", "3Zed\r", "Zed"},
+        {"ENTER aborts the new alias and the screen comes back", "3\r2", "Annie"},
+        {"other keys are ignored", "7x\r 1", "Ann Smith"},
+        {"a long name keeps 25 characters", "3" + std::string(40, 'n') + "\r", std::string(25, 'n')},
+    };
+    for (const auto& c : cases) {
+        type_keys(c.keys);
+        alias_selection();
+        EXPECT_EQ(session_state.alias, c.alias) << c.name;
+        EXPECT_EQ(read("Whoson.1"), c.alias + "\r\nCape Town\r\n0\r\n") << c.name;
+        EXPECT_TRUE(platform::console().keys.empty()) << c.name;
+    }
+}
+
+TEST_F(AliasMenu, QuitEndsTheDoorWithoutTheFarewell) {
+    platform::exit_chain_push(door_exit_steps);
+    for (const char* key : {"q", "Q"}) {
+        type_keys(key);
+        EXPECT_EQ(ending_of([] { alias_selection(); }), 0);
+        EXPECT_EQ(row_text(2), "       Gabblery v0.01");  // no farewell screen
+        EXPECT_NE(screen_text().find("Thank you for using Gabblery v0.01 ..."), std::string::npos);
+        platform::exit_chain_push(door_exit_steps);
+    }
+    EXPECT_FALSE(dir.has("Whoson.1"));
+}
+
+TEST_F(AliasMenu, MainMenuScreen) {
+    session_state.alias = "Ann";
+    caller_info.node_number = 2;
+    caller_info.minutes_allowed = 55;
+    std::vector<std::string> rows;
+    fake_clock.at(1000, [&] {
+        for (int r = 1; r <= 16; ++r) rows.push_back(row_text(r));
+        type_keys("q");
+    });
+    EXPECT_EQ(ending_of([] { main_menu(); }), 0);
+    ASSERT_EQ(rows.size(), 16u);
+    EXPECT_EQ(rows[5], " Username : Ann ...... Node #2");
+    EXPECT_EQ(rows[8], " [1] Change Username    [2] Who is On-Line (All Users on Gabblery)");
+    EXPECT_EQ(rows[9], " [3] Enter Chat-Mode");
+    EXPECT_EQ(rows[10], "");
+    EXPECT_EQ(rows[11], " [Q] Quit/Exit Gabblery");
+    EXPECT_EQ(rows[13], std::string(70, '\xC4'));
+    EXPECT_EQ(rows[15], " 55 Mins Remaining, Please enter your choice ?");
+    EXPECT_EQ(rows[1].substr(0, 21), std::string(21, ' '));
+}
+
+TEST_F(AliasMenu, MainMenuKeys) {
+    go_remote();
+    session_state.alias = "Ann";
+    online(2, "Bob");
+    const struct {
+        const char* name;
+        std::string keys;
+        const char* shows;  // nullptr: only the menu again
+        std::size_t menus;  // times the menu was drawn
+    } cases[] = {
+        {"keys without a meaning redraw", "4x\r", nullptr, 4},
+        {"2 lists all users", "2 ", " List of ALL users logged onto Gabblery : ", 2},
+        {"5 lists the conference", "5 ", " List of users in this current conference area : ", 2},
+        {"3 enters chat mode", "3/q", "You have entered Chat Mode !", 2},
+        {"1 changes the alias", "12", "Please select your username from the above ? ", 2},
+    };
+    for (const auto& c : cases) {
+        line.sent.clear();
+        type_keys(c.keys + "q");
+        EXPECT_EQ(ending_of([] { main_menu(); }), 0) << c.name;
+        const std::string t = transcript();
+        std::size_t menus = 0;
+        for (std::size_t at = t.find("Mins Remaining"); at != std::string::npos; at = t.find("Mins Remaining", at + 1))
+            ++menus;
+        EXPECT_EQ(menus, c.menus) << c.name;
+        if (c.shows) {
+            EXPECT_NE(t.find(c.shows), std::string::npos) << c.name;
+        }
+        // "q" reached the farewell screen.
+        EXPECT_TRUE(t.ends_with("\n     Gabblery v0.01\n" + std::string(70, '\xC4') + "\n\n")) << c.name;
+    }
+    EXPECT_EQ(session_state.alias, "Annie");
+}
+
+}  // namespace
