@@ -1,0 +1,143 @@
+// Three callers on nodes 1, 2 and 3 of one node directory, each in its own
+// copy of the door on its own terminal: who is on-line, chat lines, a
+// private message, and a kick.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "harness.hpp"
+
+namespace e2e {
+namespace {
+
+struct Node {
+    VirtualTerminal term;
+    std::unique_ptr<DoorProcess> door;
+};
+
+struct ChatTest : testing::Test {
+    DoorSite site;
+    std::array<Node, 3> nodes;
+    const std::array<std::string, 3> aliases{"Countess", "Amazing Grace", "Enigma"};
+
+    // Node n's own configuration and DOOR.SYS (a local caller, "COM0:").
+    DoorOptions options_for(int n) {
+        const auto dir = site.dir / ("node" + std::to_string(n));
+        std::filesystem::create_directory(dir);
+        std::vector<std::string> door_sys(36, "");
+        door_sys[0] = "COM0:";
+        door_sys[1] = "0";
+        door_sys[3] = std::to_string(n);
+        door_sys[9] = "Caller " + std::to_string(n);
+        door_sys[10] = "Town " + std::to_string(n);
+        door_sys[14] = n == 1 ? "100" : "10";  // only node 1 may kick
+        door_sys[18] = "60";
+        door_sys[19] = "GR";
+        door_sys[35] = aliases[static_cast<std::size_t>(n - 1)];
+        write_file(dir / "DOOR.SYS", crlf_lines(door_sys));
+        DoorConfig c = site.default_config();
+        c.drop_dir = dir.string() + "/";
+        write_file(dir / "door.cfg", c.bytes());
+        DoorOptions o = site.options(nodes[static_cast<std::size_t>(n - 1)].term);
+        o.args = {(dir / "door.cfg").string()};
+        return o;
+    }
+    Node& node(int n) { return nodes[static_cast<std::size_t>(n - 1)]; }
+
+    // Welcome, alias from the drop file, main menu, chat mode.
+    void enter_chat(int n) {
+        Node& x = node(n);
+        x.door = std::make_unique<DoorProcess>(options_for(n));
+        ASSERT_TRUE(x.door->wait_for(x.term, question));
+        x.term.send("y");
+        ASSERT_TRUE(x.door->wait_for(x.term, "Please select your username"));
+        x.term.send("2");
+        ASSERT_TRUE(x.door->wait_for(x.term, "Please enter your choice"));
+        x.term.send("3");
+        ASSERT_TRUE(x.door->wait_for(x.term, "You have entered Chat Mode"));
+    }
+    void say(int n, const std::string& text) {
+        node(n).term.send(text.substr(0, 1));
+        ASSERT_TRUE(node(n).door->wait_for(node(n).term, "Type Message, ENTER to abort"));
+        node(n).term.send(text.substr(1) + "\r");
+    }
+};
+
+TEST_F(ChatTest, LinesReachEveryOtherNodeAndPrivateTextOnlyItsRecipient) {
+    write_file(site.node_dir / "Confon.1", "");  // node 1 is a member of the conference
+    for (int n = 1; n <= 3; ++n) enter_chat(n);
+    // A member already in chat mode hears of the later arrivals; others do not.
+    EXPECT_TRUE(node(1).door->wait_for(node(1).term, "Enigma has just entered CHAT Mode"));
+
+    EXPECT_TRUE(node(1).term.contains("Automated System")) << node(1).term.dump();
+    EXPECT_FALSE(node(2).term.contains("Automated System")) << node(2).term.dump();
+
+    say(2, "Hello from node two");
+    for (int n : {1, 3}) {
+        ASSERT_TRUE(node(n).door->wait_for(node(n).term, "Hello from node two")) << n;
+        const int row = node(n).term.find_row("Hello from node two");
+        EXPECT_TRUE(node(n).term.contains("Amazing Grace")) << node(n).term.dump();
+        EXPECT_GT(row, 0);
+    }
+    node(2).door->settle();
+    EXPECT_EQ(node(2).term.find_row("Hello from node two") , node(2).term.find_row("\u2514> Hello from node two"))
+        << "the sender sees only its own typing\n" << node(2).term.dump();
+
+    // A private message from node 1 to node 3.
+    node(1).term.send("/");
+    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "Choice >"));
+    node(1).term.send("s");
+    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "Enter Node Number Recipient"));
+    node(1).term.send("3\r");
+    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "Are the above recipient details correct ?"));
+    EXPECT_TRUE(node(1).term.contains("Enigma")) << node(1).term.dump();
+    node(1).term.send("y");
+    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "Message > "));
+    node(1).term.send("just for you\r");
+    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "Message Sent ..."));
+    ASSERT_TRUE(node(3).door->wait_for(node(3).term, "just for you")) << node(3).term.dump();
+    node(2).door->settle();
+    EXPECT_FALSE(node(2).term.contains("just for you")) << node(2).term.dump();
+}
+
+TEST_F(ChatTest, KickEndsTheOtherDoorAndItsFilesGo) {
+    enter_chat(1);
+    enter_chat(2);
+    ASSERT_TRUE(std::filesystem::exists(site.node_dir / "Whoson.2"));
+    node(1).term.send("/");
+    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "SysOp Only"));
+    node(1).term.send("k");
+    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "Enter Node Number"));
+    node(1).term.send("2\r");
+    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "will kick the user off"));
+    node(1).term.send("y");
+    EXPECT_TRUE(exited_with(node(2).door->wait_exit(), 0)) << node(2).term.dump();
+    EXPECT_TRUE(node(2).term.contains(std::string(returning))) << node(2).term.dump();
+    EXPECT_FALSE(std::filesystem::exists(site.node_dir / "Whoson.2"));
+    EXPECT_TRUE(node(1).door->running());
+
+    // Node 1 leaves as a caller does: the chat menu's Q, then the main menu's.
+    node(1).term.send("/");
+    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "Choice >"));
+    node(1).term.send("q");
+    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "Please enter your choice"));
+    node(1).term.send("q");
+    EXPECT_TRUE(exited_with(node(1).door->wait_exit(), 0));
+    EXPECT_TRUE(std::filesystem::is_empty(site.node_dir)) << "node files left behind";
+}
+
+TEST_F(ChatTest, WhoIsOnlineListsEveryNode) {
+    enter_chat(1);
+    node(2).door = std::make_unique<DoorProcess>(options_for(2));
+    Node& two = node(2);
+    ASSERT_TRUE(two.door->wait_for(two.term, question));
+    two.term.send("y");
+    ASSERT_TRUE(two.door->wait_for(two.term, "Please select your username"));
+    two.term.send("2");
+    ASSERT_TRUE(two.door->wait_for(two.term, "Please enter your choice"));
+    two.term.send("2");
+    ASSERT_TRUE(two.door->wait_for(two.term, "Countess")) << two.term.dump();
+    EXPECT_TRUE(two.term.contains("Amazing Grace")) << two.term.dump();
+}
+}  // namespace
+}  // namespace e2e
