@@ -65,6 +65,16 @@ void console_open(int callers_line_fd) {
     console_attach(std::move(terminal), choice.named);
 }
 
+void console_release_if_line(int callers_line_fd) {
+    LocalConsole& con = the_console;
+    if (!con.terminal) return;
+    const ConsoleChoice choice = choose_console(std::getenv("GABBLERY_CONSOLE"), controlling_tty_is(callers_line_fd));
+    if (choice.kind != ConsoleChoice::Kind::headless) return;
+    console_attach(nullptr, false);
+    con.keys.clear();
+    con.pending.clear();
+}
+
 void console_close() {
     LocalConsole& con = the_console;
     if (!con.terminal) return;

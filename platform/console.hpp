@@ -35,6 +35,11 @@ void console_attach(std::unique_ptr<SysopTerminal> terminal, bool sysop_known);
 void console_open(int callers_line_fd);
 // Hands the terminal back as it was found.
 void console_close();
+// Once the caller's line is open on descriptor `callers_line_fd`: when the
+// console's terminal is that same device and GABBLERY_CONSOLE did not name
+// it, the console goes headless (the terminal is the caller's, not the
+// sysop's), and what it read from there is not taken as local keys.
+void console_release_if_line(int callers_line_fd);
 
 // Sends what changed on the screen to the terminal.
 void console_flush();

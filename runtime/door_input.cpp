@@ -30,7 +30,10 @@ std::int32_t now_seconds() { return platform::seconds_of_day(platform::clock().t
     door_set_color(color::yellow, color::black);
     door_writeln("");
     door_writeln(message);
-    if (pause) platform::console_delay(1000);
+    if (pause) {
+        serial_flush();  // the caller reads the message during the pause
+        platform::console_delay(1000);
+    }
     door_halt(0);
 }
 

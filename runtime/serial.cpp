@@ -1,49 +1,232 @@
 #include "runtime/serial.hpp"
 
-#include <deque>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/clock.hpp"
+#include "platform/console.hpp"
+#include "platform/line_open.hpp"
+#include "platform/wait.hpp"
+#include "runtime/door.hpp"
+#include "runtime/door_exit.hpp"
+#include "runtime/serial_line_choice.hpp"
+#include "runtime/serial_settings.hpp"
 
 namespace {
-platform::CallerLine* open_line = nullptr;
-std::deque<std::uint8_t> ring;
+SerialPort the_port;
+platform::CallerLine* the_line = nullptr;
+std::unique_ptr<platform::CallerLine> owned_line;
+int watched_fd = -1;
 
-void fill_ring() {
-    if (!open_line) return;
-    std::uint8_t buffer[256];
-    while (std::size_t n = open_line->receive(buffer, sizeof buffer)) ring.insert(ring.end(), buffer, buffer + n);
+// Send waits sleep a timer tick at a time; the XOFF wait, which only a byte
+// from the caller or a lost carrier ends, looks at the carrier this often.
+constexpr int tick_ms = 55;
+constexpr int carrier_look_ms = 250;
+// One look at the line reads at most this much, so a flood cannot keep the
+// door in its receive side.
+constexpr int reads_per_look = 8;
+
+void receive_from_wait(int) { serial_receive(); }
+
+void watch() {
+    watched_fd = the_line->input_fd();
+    if (watched_fd >= 0) platform::wait_add_source(watched_fd, receive_from_wait);
+}
+void unwatch() {
+    if (watched_fd >= 0) platform::wait_remove_source(watched_fd);
+    watched_fd = -1;
+}
+
+void apply_modem_control() {
+    the_line->set_modem_lines((the_port.modem_control & 0x01) != 0, (the_port.modem_control & 0x02) != 0);
+}
+
+bool held_by_xoff() { return the_port.ring.xon_xoff && the_port.ring.xoff; }
+
+// A byte's budget starts when it must first wait: the clock is not read
+// for the bytes that never do.
+struct LazyBudget {
+    bool started = false;
+    TickBudget ticks;
+};
+
+// One tick's sleep inside a send wait, the sysop's screen brought up to
+// date first; false once the byte's budget is spent.
+bool sleep_a_tick(LazyBudget& budget, bool for_output) {
+    if (!budget.started) budget = {true, {platform::bios_ticks(), send_budget_ticks}};
+    platform::console_flush();
+    platform::line_wait(*the_line, for_output, tick_ms);
+    serial_receive();
+    return budget.ticks.spend(platform::bios_ticks());
+}
+
+// Untimed: it ends when the caller sends any byte or the carrier drops.
+void wait_while_xoff() {
+    while (held_by_xoff() && serial_carrier()) {
+        platform::console_flush();
+        platform::line_wait(*the_line, false, carrier_look_ms);
+        serial_receive();
+    }
+}
+
+void open_on(platform::CallerLine* line, std::int16_t port, std::int16_t irq) {
+    the_line = line;
+    the_port.port = port;
+    the_port.irq = irq;
+    ring_reset(the_port.ring);
+    the_port.modem_control |= 0x0B;
+    apply_modem_control();
+    serial_set_fifo(14);
+    the_port.open = true;
+    watch();
+}
+
+bool local_logon() {
+    const std::string p = command_line.param(2);
+    return p.size() == 2 && p[0] == '/' && (p[1] == 'L' || p[1] == 'l');
 }
 }  // namespace
 
-// Host lines are not wired yet: every port stays closed.
-void serial_open(std::int16_t, std::int16_t) {}
-void serial_configure(std::int32_t, int, char, int) {}
+const SerialPort& serial_port() { return the_port; }
+
+void serial_open(std::int16_t port, std::int16_t irq) {
+    if (the_port.open) return;
+    CallerLineWiring wiring;
+    if (port >= 1 && port <= 4) wiring.com = platform::com_port_line(port);
+    wiring.local = platform::local_line();
+    wiring.telnet = platform::telnet_setting();
+    const CallerLineChoice choice = choose_caller_line(port, door32_line, local_logon(), wiring);
+    if (choice.target.kind == platform::LineTarget::Kind::none) {
+        // Nothing to reach the caller by: the session runs on the console
+        // alone, as a local one, instead of ending on a carrier it never had.
+        caller_info.baud_rate = 0;
+        return;
+    }
+    platform::LineEnds ends;
+    if (const int e = platform::line_ends_open(choice.target, ends))
+        door_startup_failure("\xfe ERROR: Unable to open " + choice.label + " (" + std::strerror(e) + ")!");
+    platform::console_release_if_line(ends.in_fd);
+    if (ends.out_fd != ends.in_fd) platform::console_release_if_line(ends.out_fd);
+    owned_line = platform::fd_line(ends, choice.options);
+    open_on(owned_line.get(), port, irq);
+    if (caller_info.baud_rate == 0) caller_info.baud_rate = nominal_line_speed;
+}
 
 void serial_attach(platform::CallerLine* line) {
-    open_line = line;
-    ring.clear();
+    unwatch();
+    the_line = nullptr;
+    owned_line.reset();
+    if (line) {
+        the_port.open = false;
+        open_on(line, 0, 0);
+    } else {
+        the_port = SerialPort{};
+    }
 }
-bool serial_is_open() { return open_line != nullptr; }
+
+bool serial_is_open() { return the_port.open; }
+
+void serial_set_speed(std::int32_t speed) {
+    if (speed <= 0) return;
+    the_port.divisor = uart_divisor(speed);
+    if (the_line) the_line->set_rate(uart_rate(speed));
+}
+
+void serial_set_line(int data_bits, int parity, int stop_bits) {
+    const auto lcr = uart_line_control(data_bits, parity, stop_bits);
+    if (!lcr) return;
+    the_port.line_control = *lcr;
+    if (the_line) the_line->set_format(data_bits, parity, stop_bits);
+}
+
+void serial_set_fifo(int level) { the_port.fifo_control = uart_fifo_control(level); }
+
+void serial_configure(std::int32_t speed, int data_bits, char parity, int stop_bits) {
+    if (!the_port.open) return;
+    serial_set_speed(speed);
+    serial_set_line(data_bits, parity_code(parity), stop_bits);
+}
+
+void serial_close() {
+    if (!the_port.open) return;
+    the_port.open = false;
+    serial_set_fifo(0);
+    the_port.modem_control &= 0xF7;  // OUT2 off
+    the_port.modem_control &= 0xFD;  // RTS off; DTR stays on
+    apply_modem_control();
+    unwatch();
+    the_line->close();  // what is queued still leaves, XOFF or not: the door is going
+    owned_line.reset();
+    the_line = nullptr;
+}
+
+void serial_receive() {
+    if (!the_line) return;
+    std::uint8_t buffer[512];
+    for (int i = 0; i < reads_per_look; ++i) {
+        const std::size_t n = the_line->receive(buffer, sizeof buffer);
+        if (n == 0) break;
+        for (std::size_t k = 0; k < n; ++k) ring_receive(the_port.ring, buffer[k]);
+    }
+    if (the_line->hung_up()) unwatch();
+}
 
 void serial_send_byte(std::uint8_t b) {
-    if (!open_line) return;
+    if (!the_port.open) return;
+    LazyBudget budget;
+    the_port.modem_control |= 0x0B;
+    apply_modem_control();  // the line sets the lines only when they change
+    if (the_port.cts_flow) {
+        while (!the_line->clear_to_send())
+            if (!sleep_a_tick(budget, false)) return;
+    }
+    if (the_port.ring.xon_xoff) {
+        // A burst is about to leave: an XOFF that came meanwhile holds it.
+        if (!the_line->transmitter_empty()) serial_receive();
+        wait_while_xoff();
+    }
+    while (!the_line->transmitter_empty()) {
+        the_line->flush();
+        if (the_line->transmitter_empty()) break;
+        if (!sleep_a_tick(budget, true)) return;
+    }
     const char c = static_cast<char>(b);
-    open_line->send(std::string_view(&c, 1));
+    the_line->send(std::string_view(&c, 1));
 }
 
-void serial_flush() {}
+void serial_flush() {
+    if (!the_port.open) return;
+    serial_receive();
+    LazyBudget budget;
+    for (std::size_t before = the_line->queued();;) {
+        // What is queued is held while the caller has said XOFF.
+        if (held_by_xoff() && the_line->carrier()) return;
+        the_line->flush();
+        const std::size_t left = the_line->queued();
+        if (left == 0 || the_line->hung_up()) return;
+        if (left < before) budget = {};  // each stall has a budget of its own
+        before = left;
+        if (!sleep_a_tick(budget, true)) {
+            the_line->discard();  // the caller's side takes nothing: dropped like a byte out of time
+            return;
+        }
+    }
+}
 
-bool serial_carrier() { return open_line && open_line->carrier(); }
+bool serial_carrier() {
+    if (!the_port.open) return false;
+    serial_receive();
+    return the_line->carrier();
+}
 
 bool serial_rx_ready() {
-    fill_ring();
-    return !ring.empty();
+    if (!the_port.open) return false;
+    if (!ring_ready(the_port.ring)) serial_receive();
+    return ring_ready(the_port.ring);
 }
 
 std::uint8_t serial_rx_byte() {
-    fill_ring();
-    if (ring.empty()) return 0;
-    const std::uint8_t b = ring.front();
-    ring.pop_front();
-    return b;
+    if (the_port.open && !ring_ready(the_port.ring)) serial_receive();
+    return ring_take(the_port.ring);
 }
-
-void serial_close() { serial_attach(nullptr); }

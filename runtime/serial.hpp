@@ -1,25 +1,58 @@
-// The serial driver's face to the rest of the door kit. The line it drives
-// is a platform CallerLine; with none open, sending does nothing and
-// nothing arrives.
+// The serial port driver over a host line (platform/line*). The port keeps
+// the UART's rules: the receive ring with XON/XOFF, CTS and XOFF waits and
+// a time budget for every byte sent, DTR and RTS up while open and DTR left
+// up after closing. Bytes sent are queued on the line and leave in bursts:
+// serial_flush before every wait, when the line's queue is full, and at close.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/line.hpp"
+#include "runtime/serial_ring.hpp"
 
-// Opens the host line of COM1 to COM4; any other port leaves it closed.
+struct SerialPort {
+    std::int16_t port = 0;
+    std::int16_t irq = 0;  // accepted for the command line; a host line has none
+    bool open = false;
+    bool cts_flow = true;
+    std::uint8_t modem_control = 0;  // bit 0 DTR, bit 1 RTS, bit 3 OUT2
+    std::uint8_t line_control = 0;
+    std::uint8_t fifo_control = 0;
+    std::uint16_t divisor = 0;
+    ReceiveRing ring;  // with the XON/XOFF setting and state
+};
+
+const SerialPort& serial_port();
+
+// Opens the caller's line: COMn for a port of 1 to 4 (platform/line_open),
+// otherwise the DOOR32.SYS line of comm type 1 or 2, otherwise the line
+// that GABBLERY_LOCAL_LINE names. With none of them, a remote session goes
+// on as a local one. A line that cannot be opened is a start-up failure.
 void serial_open(std::int16_t port, std::int16_t irq);
 void serial_configure(std::int32_t speed, int data_bits, char parity, int stop_bits);
+void serial_set_speed(std::int32_t speed);
+// Parity 0 none, 1 even, 2 odd.
+void serial_set_line(int data_bits, int parity, int stop_bits);
+void serial_set_fifo(int level);
+// Flushes, drops RTS (DTR stays on) and gives the line back.
 void serial_close();
 
-// Makes `line` the open port (nullptr: closed), for tests and for lines the
-// door was handed. The driver does not own it.
+// Opens the port on `line`, which the driver does not own (tests, and lines
+// the door was handed); nullptr detaches whatever line is open, without the
+// closing steps, and puts the port back as it was at program start.
 void serial_attach(platform::CallerLine* line);
 bool serial_is_open();
 
+// The receive side: takes what the line has into the ring. The platform
+// wait calls it whenever the line is readable, as the receive interrupt
+// would run.
+void serial_receive();
+
 void serial_send_byte(std::uint8_t b);
-// Hands what was sent so far to the line (before every wait and at exit).
+// Hands everything queued to the line, waiting while the line cannot take
+// it, within one byte's time budget for each stall.
 void serial_flush();
 bool serial_carrier();
 bool serial_rx_ready();
+// The oldest byte in the ring, or 255 when it is empty.
 std::uint8_t serial_rx_byte();

@@ -1,0 +1,89 @@
+#include "platform/line_open.hpp"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+namespace platform {
+
+namespace {
+bool valid_fd(int fd) { return ::fcntl(fd, F_GETFD) >= 0; }
+
+bool parse_fd(std::string_view digits, int& fd) {
+    if (digits.empty() || digits.size() > 9) return false;
+    fd = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+        fd = fd * 10 + (c - '0');
+    }
+    return true;
+}
+}  // namespace
+
+LineTarget parse_line_target(const char* text) {
+    if (!text || !*text) return {};
+    const std::string_view s = text;
+    if (s == "stdio") return {LineTarget::Kind::stdio, {}, -1};
+    int fd = -1;
+    if (s.starts_with("fd:") && parse_fd(s.substr(3), fd)) return {LineTarget::Kind::fd, {}, fd};
+    return {LineTarget::Kind::device, std::string(s), -1};
+}
+
+TelnetSetting parse_telnet_setting(const char* text) {
+    if (!text) return TelnetSetting::unset;
+    for (const char* on : {"on", "yes", "1"})
+        if (::strcasecmp(text, on) == 0) return TelnetSetting::on;
+    for (const char* off : {"off", "no", "0"})
+        if (::strcasecmp(text, off) == 0) return TelnetSetting::off;
+    return TelnetSetting::unset;
+}
+
+LineTarget com_port_line(int port) {
+    const std::string name = "GABBLERY_COM" + std::to_string(port);
+    LineTarget target = parse_line_target(std::getenv(name.c_str()));
+    if (target.kind == LineTarget::Kind::none) target = {LineTarget::Kind::device, "/dev/ttyS" + std::to_string(port - 1), -1};
+    return target;
+}
+
+LineTarget local_line() { return parse_line_target(std::getenv("GABBLERY_LOCAL_LINE")); }
+TelnetSetting telnet_setting() { return parse_telnet_setting(std::getenv("GABBLERY_TELNET")); }
+
+std::string line_name(const LineTarget& target) {
+    switch (target.kind) {
+    case LineTarget::Kind::device: return target.path;
+    case LineTarget::Kind::stdio: return "stdio";
+    case LineTarget::Kind::fd: return "fd:" + std::to_string(target.fd);
+    case LineTarget::Kind::none: break;
+    }
+    return "none";
+}
+
+int line_ends_open(const LineTarget& target, LineEnds& ends) {
+    switch (target.kind) {
+    case LineTarget::Kind::device: {
+        const int fd = ::open(target.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return errno;
+        ends = {fd, fd, true};
+        return 0;
+    }
+    case LineTarget::Kind::stdio:
+        if (!valid_fd(0) || !valid_fd(1)) return EBADF;
+        ends = {0, 1, false};
+        return 0;
+    case LineTarget::Kind::fd:
+        if (!valid_fd(target.fd)) return EBADF;
+        // A shell that the sysop starts from the door must not hold the
+        // caller's connection open.
+        ::fcntl(target.fd, F_SETFD, ::fcntl(target.fd, F_GETFD) | FD_CLOEXEC);
+        ends = {target.fd, target.fd, false};
+        return 0;
+    case LineTarget::Kind::none: break;
+    }
+    return ENODEV;
+}
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+#include "platform/telnet.hpp"
+
+namespace platform::telnet {
+
+namespace {
+constexpr std::uint8_t opt_binary = 0;
+
+// The door echoes and never sends go-ahead; 8-bit data is what it sends anyway.
+bool we_may(std::uint8_t opt) { return opt == opt_echo || opt == opt_sga || opt == opt_binary; }
+bool they_may(std::uint8_t opt) { return opt == opt_sga || opt == opt_binary; }
+
+void say(std::string& reply, std::uint8_t verb, std::uint8_t opt) {
+    reply += static_cast<char>(iac);
+    reply += static_cast<char>(verb);
+    reply += static_cast<char>(opt);
+}
+
+// Answers only what changes a state, so two sides can never talk in a loop.
+void negotiate(Decoder& d, std::uint8_t verb, std::uint8_t opt, std::string& reply) {
+    switch (verb) {
+    case do_:
+        if (d.ours[opt]) return;
+        d.ours[opt] = we_may(opt);
+        say(reply, d.ours[opt] ? will : wont, opt);
+        return;
+    case dont:
+        if (!d.ours[opt]) return;
+        d.ours[opt] = false;
+        say(reply, wont, opt);
+        return;
+    case will:
+        if (d.theirs[opt]) return;
+        d.theirs[opt] = they_may(opt);
+        say(reply, d.theirs[opt] ? do_ : dont, opt);
+        return;
+    default:  // WONT
+        if (!d.theirs[opt]) return;
+        d.theirs[opt] = false;
+        say(reply, dont, opt);
+        return;
+    }
+}
+}  // namespace
+
+void decode(Decoder& d, std::span<const std::uint8_t> in, std::string& data, std::string& reply) {
+    using S = Decoder::State;
+    for (const std::uint8_t c : in) {
+        switch (d.state) {
+        case S::after_cr:
+            d.state = S::data;
+            if (c == 0 || c == '\n') break;  // the rest of a telnet line end
+            [[fallthrough]];
+        case S::data:
+            if (c == iac) {
+                d.state = S::command;
+            } else {
+                data += static_cast<char>(c);
+                if (c == '\r') d.state = S::after_cr;
+            }
+            break;
+        case S::command:
+            if (c == iac) {
+                data += static_cast<char>(iac);
+                d.state = S::data;
+            } else if (c >= will) {
+                d.verb = c;
+                d.state = S::option;
+            } else {
+                d.state = c == sb ? S::sub : S::data;  // other commands carry nothing for the door
+            }
+            break;
+        case S::option:
+            negotiate(d, d.verb, c, reply);
+            d.state = S::data;
+            break;
+        case S::sub:
+            if (c == iac) d.state = S::sub_command;
+            break;
+        case S::sub_command:
+            // IAC SE ends it; IAC IAC is a data byte inside it. A stray IAC
+            // command is taken as an end, so a broken one cannot swallow the
+            // rest of the session.
+            d.state = c == se ? S::data : (c == iac ? S::sub : S::data);
+            break;
+        }
+    }
+}
+
+void encode(std::string_view bytes, std::string& out) {
+    for (const char c : bytes) {
+        out += c;
+        if (static_cast<std::uint8_t>(c) == iac) out += c;
+    }
+}
+
+std::string server_offer(Decoder& d) {
+    std::string offer;
+    d.ours[opt_echo] = d.ours[opt_sga] = d.theirs[opt_sga] = true;
+    say(offer, will, opt_echo);
+    say(offer, will, opt_sga);
+    say(offer, do_, opt_sga);
+    return offer;
+}
+
+}  // namespace platform::telnet

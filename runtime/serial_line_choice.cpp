@@ -1,0 +1,28 @@
+#include "runtime/serial_line_choice.hpp"
+
+#include <climits>
+
+CallerLineChoice choose_caller_line(int port, const Door32Line& door32, bool local_logon,
+                                    const CallerLineWiring& wiring) {
+    using platform::LineTarget;
+    using platform::TelnetSetting;
+    const bool forced_on = wiring.telnet == TelnetSetting::on;
+    CallerLineChoice c;
+    c.options = {forced_on, forced_on};
+    if (port >= 1 && port <= 4) {
+        c.target = wiring.com;
+        c.label = "COM" + std::to_string(port) + " line '" + platform::line_name(c.target) + "'";
+    } else if (!local_logon && (door32.comm_type == 1 || door32.comm_type == 2) && door32.handle >= 0 &&
+               door32.handle <= INT_MAX) {
+        c.target = {LineTarget::Kind::fd, {}, static_cast<int>(door32.handle)};
+        c.label = "DOOR32.SYS line handle " + std::to_string(door32.handle);
+        // The BBS negotiated with the client already; the door only decodes.
+        if (door32.comm_type == 2 && wiring.telnet == TelnetSetting::unset) c.options.telnet = true;
+    } else if (!local_logon && wiring.local.kind != LineTarget::Kind::none) {
+        c.target = wiring.local;
+        c.label = "local line '" + platform::line_name(c.target) + "'";
+    } else {
+        c.options = {};
+    }
+    return c;
+}

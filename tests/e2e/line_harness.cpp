@@ -1,0 +1,460 @@
+#include "line_harness.hpp"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void fail_errno(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
+
+int remaining_ms(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// CP437 80h-FFh as a BBS terminal shows them.
+constexpr char32_t cp437_high[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+            continue;
+        }
+        if (n < 0) fail_errno("write to the door's line");
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void set_nonblock_cloexec(int fd) {
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) < 0 || ::fcntl(fd, F_SETFD, FD_CLOEXEC) < 0)
+        fail_errno("fcntl");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- screen
+
+void CallerScreen::put(std::string_view translated) { vt_.feed(translated); }
+
+// Bold makes a colour bright, as on a PC; libvterm would keep the dim index.
+std::string CallerScreen::sgr(std::string_view params) {
+    std::size_t at = 0;
+    do {
+        int n = 0;
+        while (at < params.size() && params[at] >= '0' && params[at] <= '9') n = n * 10 + (params[at++] - '0');
+        if (n == 0) fg_ = 7, bg_ = 0, bold_ = false, blink_ = false;
+        if (n == 1) bold_ = true;
+        if (n == 5) blink_ = true;
+        if (n >= 30 && n <= 37) fg_ = n - 30;
+        if (n >= 40 && n <= 47) bg_ = n - 40;
+    } while (at < params.size() && params[at++] == ';');
+    return "\x1b[0" + std::string(blink_ ? ";5" : "") + ";" + std::to_string((bold_ ? 90 : 30) + fg_) + ";" +
+           std::to_string(40 + bg_) + "m";
+}
+
+void CallerScreen::feed(std::string_view bytes) {
+    raw_.append(bytes);
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (!sequence_.empty()) {
+            sequence_ += ch;
+            if (sequence_.size() == 2 && c != '[') {  // not a control sequence: shown as it came
+                put(sequence_);
+                sequence_.clear();
+            } else if (sequence_.size() > 2 && c >= 0x40 && c <= 0x7E) {
+                const std::string params = sequence_.substr(2, sequence_.size() - 3);
+                if (c == 'J' && params == "2")
+                    put("\x1b[2J\x1b[H");
+                else if (c == 'm')
+                    put(sgr(params));
+                else
+                    put(sequence_);
+                sequence_.clear();
+            }
+            continue;
+        }
+        if (c == 0x1B) {
+            sequence_ = "\x1b";
+        } else if (c == '\f') {
+            put("\x1b[2J\x1b[H");
+        } else if (c < 0x20 || c == 0x7F) {
+            put(std::string(1, ch));
+        } else {
+            std::string glyph;
+            append_utf8(glyph, c < 0x80 ? c : cp437_high[c - 0x80]);
+            const bool last_column = vt_.cursor().col == vt_.cols();
+            put(glyph);
+            if (last_column) put("\r\n");
+        }
+    }
+}
+
+// ---------------------------------------------------------------- caller
+
+CallerSide::CallerSide(Kind kind, bool telnet) : kind_(kind), telnet_(telnet) {
+    if (kind == Kind::socket) {
+        int sv[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) < 0) fail_errno("socketpair");
+        fd_ = sv[0];
+        door_fd_ = sv[1];
+    } else {
+        struct winsize ws {};
+        ws.ws_col = 80;
+        ws.ws_row = 25;
+        char name[256] = {};
+        if (::openpty(&fd_, &door_fd_, name, nullptr, &ws) < 0) fail_errno("openpty");
+        door_path_ = name;
+        ::fcntl(door_fd_, F_SETFD, FD_CLOEXEC);
+    }
+    set_nonblock_cloexec(fd_);
+}
+
+CallerSide::~CallerSide() {
+    hang_up();
+    release_door_end();
+}
+
+void CallerSide::release_door_end() {
+    if (door_fd_ >= 0) ::close(door_fd_);
+    door_fd_ = -1;
+}
+
+void CallerSide::send(std::string_view bytes) {
+    if (fd_ >= 0) write_all(fd_, bytes);
+}
+
+void CallerSide::hang_up() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+void CallerSide::take(std::string_view bytes) {
+    wire_.append(bytes);
+    if (!telnet_) {
+        screen_.feed(bytes);
+        return;
+    }
+    std::string shown;
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (partial_.empty()) {
+            if (c == 0xFF)
+                partial_ += ch;
+            else
+                shown += ch;
+            continue;
+        }
+        partial_ += ch;
+        if (partial_.size() == 2 && c == 0xFF) {
+            shown += ch;
+            partial_.clear();
+        } else if (partial_.size() == 2 && c >= 0xFB) {
+            // WILL, WONT, DO or DONT: one more byte.
+        } else {
+            commands_ += partial_;
+            partial_.clear();
+        }
+    }
+    screen_.feed(shown);
+}
+
+void CallerSide::drain() {
+    while (fd_ >= 0 && !gone_) {
+        char buffer[4096];
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n > 0) {
+            take({buffer, static_cast<std::size_t>(n)});
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (n < 0 && errno != EAGAIN)) gone_ = true;  // the door's end has closed
+        return;
+    }
+}
+
+// ---------------------------------------------------------------- door
+
+LineDoor::LineDoor(LineDoorOptions options, std::vector<CallerSide*> callers)
+    : console_(options.console), callers_(std::move(callers)) {
+    std::vector<std::string> argv_s{GABBLERY_BINARY};
+    argv_s.insert(argv_s.end(), options.args.begin(), options.args.end());
+    std::vector<std::string> env_s;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "GABBLERY_", 9) != 0 && std::strncmp(*e, "TERM=", 5) != 0) env_s.emplace_back(*e);
+    env_s.emplace_back("TERM=xterm");
+    for (auto& [k, v] : options.env) env_s.push_back(k + "=" + v);
+    std::vector<char*> argv, envp;
+    for (auto& s : argv_s) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    for (auto& s : env_s) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    const std::string cwd = options.cwd.string();
+    const std::string tty_path = !options.controlling_tty.empty() ? options.controlling_tty
+                                 : console_                       ? console_->slave_path()
+                                                                  : "/dev/null";
+    const bool controlling = console_ || !options.controlling_tty.empty();
+
+    pid_ = ::fork();
+    if (pid_ < 0) fail_errno("fork");
+    if (pid_ == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGCHLD, SIGTTOU, SIGTTIN}) signal(sig, SIG_DFL);
+        if (::setsid() < 0) _exit(127);
+        const int tty = ::open(tty_path.c_str(), O_RDWR);
+        if (tty < 0) _exit(127);
+        if (controlling && ::ioctl(tty, TIOCSCTTY, 0) < 0) _exit(127);
+        // Staged above every target first, so no target overwrites a source.
+        std::vector<std::pair<int, int>> staged;
+        for (auto [target, source] : options.inherit) staged.emplace_back(target, ::fcntl(source, F_DUPFD, 100));
+        const int stdio = options.stdio >= 0 ? ::fcntl(options.stdio, F_DUPFD, 100) : tty;
+        ::dup2(stdio, 0);
+        ::dup2(stdio, 1);
+        ::dup2(tty, 2);
+        syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+        for (auto [target, source] : staged) ::dup2(source, target);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) < 0) _exit(127);
+        ::execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    if (pidfd_ >= 0) ::fcntl(pidfd_, F_SETFD, FD_CLOEXEC);
+}
+
+LineDoor::~LineDoor() {
+    if (!reaped_ && pid_ > 0) {
+        ::kill(-pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
+        reap(true);
+    }
+    if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+bool LineDoor::reap(bool block) {
+    if (reaped_) return true;
+    int st = 0;
+    pid_t r;
+    do r = ::waitpid(pid_, &st, block ? 0 : WNOHANG);
+    while (r < 0 && errno == EINTR);
+    if (r != pid_) return false;
+    reaped_ = true;
+    status_.finished = true;
+    status_.exited = WIFEXITED(st);
+    status_.code = status_.exited ? WEXITSTATUS(st) : -1;
+    status_.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+    return true;
+}
+
+bool LineDoor::running() { return !reap(false); }
+
+void LineDoor::kill(int sig) {
+    if (!reaped_) ::kill(pid_, sig);
+}
+
+void LineDoor::pump(int timeout_ms) {
+    std::vector<pollfd> fds;
+    if (console_) fds.push_back({console_->master_fd(), POLLIN, 0});
+    for (auto* c : callers_)
+        if (c->open() && !c->door_gone()) fds.push_back({c->fd(), POLLIN, 0});
+    if (pidfd_ >= 0 && !reaped_) fds.push_back({pidfd_, POLLIN, 0});
+    const int wait = pidfd_ >= 0 || reaped_ ? timeout_ms : std::min(timeout_ms, 20);
+    if (::poll(fds.data(), fds.size(), wait) < 0 && errno != EINTR) fail_errno("poll");
+    if (console_) console_->drain();
+    for (auto* c : callers_) c->drain();
+}
+
+testing::AssertionResult LineDoor::wait_for(const std::function<bool()>& done, int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    pump(0);
+    while (!done()) {
+        if (!running()) {
+            pump(0);
+            if (done()) break;
+            return testing::AssertionFailure() << "the door ended (" << status_.describe() << ") first";
+        }
+        const int left = remaining_ms(deadline);
+        if (left == 0) return testing::AssertionFailure() << "not seen within " << timeout_ms << " ms";
+        pump(std::min(left, 50));
+    }
+    return testing::AssertionSuccess();
+}
+
+ExitStatus LineDoor::wait_exit(int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!reap(false)) {
+        const int left = remaining_ms(deadline);
+        if (left == 0) return ExitStatus{};
+        pump(std::min(left, 50));
+    }
+    pump(0);
+    return status_;
+}
+
+void LineDoor::settle(int ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (int left = ms; left > 0; left = remaining_ms(deadline)) pump(std::min(left, 50));
+}
+
+// ---------------------------------------------------------------- checks
+
+testing::AssertionResult same_rows(const VirtualTerminal& sysop, const VirtualTerminal& caller, int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        for (int col = 1; col <= 80; ++col) {
+            const CellInfo s = sysop.cell(col, row), c = caller.cell(col, row);
+            const bool shown = s.glyph != " ";
+            if (s.glyph != c.glyph || s.bg != c.bg || (shown && (s.fg != c.fg || s.blink != c.blink)))
+                return testing::AssertionFailure()
+                       << "row " << row << " col " << col << ": sysop '" << s.glyph << "' " << s.fg << " on " << s.bg
+                       << ", caller '" << c.glyph << "' " << c.fg << " on " << c.bg << "\nsysop:\n"
+                       << sysop.dump(true) << "caller:\n"
+                       << caller.dump(true);
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+std::string remote_door_sys(std::string_view port, bool ansi, int node) {
+    std::vector<std::string> lines(36, "");
+    lines[0] = std::string(port);
+    lines[1] = "38400";
+    lines[3] = std::to_string(node);
+    lines[9] = "Remote Caller";
+    lines[10] = "Far Away";
+    lines[14] = "100";
+    lines[18] = "60";
+    lines[19] = ansi ? "GR" : "NG";
+    lines[35] = "Remote";
+    return crlf_lines(lines);
+}
+
+std::string door32_sys(int comm_type, int handle, bool ansi) {
+    return crlf_lines({std::to_string(comm_type), std::to_string(handle), "38400", "Test BBS", "1", "Remote Caller",
+                       "Remote", "100", "60", ansi ? "1" : "0", "1"});
+}
+
+
+std::string wiring_name(Wiring w) {
+    switch (w) {
+    case Wiring::stdio: return "Stdio";
+    case Wiring::stdio_no_colon: return "StdioWithoutColon";
+    case Wiring::tty: return "Tty";
+    case Wiring::door32_telnet: return "Door32Telnet";
+    case Wiring::local_stdio: return "LocalDropFileStdio";
+    case Wiring::door32_local_stdio: return "Door32LocalStdio";
+    }
+    return "?";
+}
+
+void PrintTo(Wiring w, std::ostream* os) { *os << wiring_name(w); }
+
+namespace {
+// The caller is a telnet client where the door's line speaks telnet.
+bool speaks_telnet(Wiring w, const std::vector<std::pair<std::string, std::string>>& env) {
+    bool on = w == Wiring::door32_telnet;
+    for (const auto& [k, v] : env)
+        if (k == "GABBLERY_TELNET") on = v == "on";
+    return on;
+}
+}  // namespace
+
+WiredDoor::WiredDoor(Wiring w, bool ansi, std::vector<std::pair<std::string, std::string>> env, int node,
+                     const std::filesystem::path& node_dir)
+    : caller(w == Wiring::tty ? CallerSide::Kind::pty : CallerSide::Kind::socket, speaks_telnet(w, env)) {
+    DoorConfig config = site.default_config();
+    if (!node_dir.empty()) config.node_dir = node_dir.string() + "/";
+    LineDoorOptions o;
+    o.args = {site.config.string()};
+    o.cwd = site.dir.path();
+    o.console = &sysop;
+    o.env = std::move(env);
+    switch (w) {
+    case Wiring::stdio:
+    case Wiring::stdio_no_colon:
+        write_file(site.drop_dir / "DOOR.SYS", remote_door_sys(w == Wiring::stdio ? "COM1:" : "COM1", ansi, node));
+        o.env.emplace_back("GABBLERY_COM1", "stdio");
+        o.stdio = caller.door_fd();
+        break;
+    case Wiring::tty:
+        write_file(site.drop_dir / "DOOR.SYS", remote_door_sys("COM1:", ansi, node));
+        o.env.emplace_back("GABBLERY_COM1", caller.door_path());
+        break;
+    case Wiring::door32_telnet:
+        config.bbs_type = "DOOR32";
+        write_file(site.drop_dir / "DOOR32.SYS", door32_sys(2, door32_handle, ansi));
+        o.inherit = {{door32_handle, caller.door_fd()}};
+        break;
+    case Wiring::local_stdio:
+    case Wiring::door32_local_stdio:
+        if (w == Wiring::local_stdio) {
+            write_file(site.drop_dir / "DOOR.SYS", remote_door_sys("COM0:", ansi, node));  // its speed is not read
+        } else {
+            config.bbs_type = "DOOR32";
+            write_file(site.drop_dir / "DOOR32.SYS", door32_sys(0, 0, ansi));
+        }
+        o.env.emplace_back("GABBLERY_LOCAL_LINE", "stdio");
+        o.stdio = caller.door_fd();
+        break;
+    }
+    site.write_config(config);
+    door = std::make_unique<LineDoor>(o, std::vector<CallerSide*>{&caller});
+    if (caller.door_fd() >= 0 && w != Wiring::tty) caller.release_door_end();
+}
+
+testing::AssertionResult WiredDoor::both_show(std::string_view text) {
+    const std::string want(text);
+    auto r = door->wait_for([&] { return sysop.contains(want) && caller.view().contains(want); });
+    if (!r)
+        return testing::AssertionFailure() << "\"" << want << "\" on both screens: " << r.message() << "\nsysop:\n"
+                                           << sysop.dump() << "caller:\n"
+                                           << caller.view().dump();
+    return r;
+}
+
+}  // namespace e2e

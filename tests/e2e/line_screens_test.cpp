@@ -1,0 +1,106 @@
+// What the caller sees, for every way a BBS hands the caller to the door:
+// the sysop's rows 1 to 23, characters and colours, on the caller's
+// terminal after the welcome screen, the alias choice, the main menu and a
+// chat line from another node; with ANSI off, text, CR LF and form feeds only.
+#include <string>
+
+#include "line_harness.hpp"
+
+namespace e2e {
+namespace {
+
+const std::string alias_question = "Please select your username";
+const std::string menu_question = "Please enter your choice ?";
+
+struct LineScreens : testing::TestWithParam<Wiring> {};
+
+TEST_P(LineScreens, CallerSeesTheSysopsRowsAndTypesIntoTheDoor) {
+    WiredDoor d(GetParam());
+    ASSERT_TRUE(d.both_show(question));
+    EXPECT_TRUE(same_rows(d.sysop, d.caller.view()));
+    EXPECT_EQ(d.caller.view().cursor().row, d.sysop.cursor().row);
+    EXPECT_EQ(d.caller.view().cursor().col, d.sysop.cursor().col);
+
+    d.caller.send("y");
+    ASSERT_TRUE(d.both_show(alias_question));
+    EXPECT_TRUE(same_rows(d.sysop, d.caller.view()));
+
+    d.caller.send("2");
+    ASSERT_TRUE(d.both_show(menu_question));
+    EXPECT_TRUE(same_rows(d.sysop, d.caller.view()));
+    // The status line is the sysop's alone.
+    EXPECT_NE(d.sysop.row_text(25).find("(38400)"), std::string::npos) << d.sysop.dump();
+    EXPECT_EQ(d.caller.view().row_text(24), "");
+    EXPECT_EQ(d.caller.view().row_text(25), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Wirings, LineScreens,
+                         testing::Values(Wiring::stdio, Wiring::stdio_no_colon, Wiring::tty, Wiring::door32_telnet,
+                                         Wiring::local_stdio, Wiring::door32_local_stdio),
+                         [](const auto& p) { return wiring_name(p.param); });
+
+TEST(LineScreens, AChatLineFromAnotherNodeReachesTheCallerAsTheSysopSeesIt) {
+    WiredDoor one(Wiring::stdio);
+    WiredDoor two(Wiring::tty, true, {}, 2, one.site.node_dir);
+    for (WiredDoor* d : {&one, &two}) {
+        ASSERT_TRUE(d->both_show(question));
+        d->caller.send("y");
+        ASSERT_TRUE(d->both_show(alias_question));
+        d->caller.send("2");
+        ASSERT_TRUE(d->both_show(menu_question));
+        d->caller.send("3");
+        ASSERT_TRUE(d->both_show("You have entered Chat Mode"));
+    }
+    two.caller.send("hello from node two\r");
+    ASSERT_TRUE(one.both_show("hello from node two"));
+    one.door->settle(200);
+    EXPECT_TRUE(same_rows(one.sysop, one.caller.view()));
+    EXPECT_TRUE(same_rows(two.sysop, two.caller.view()));
+}
+
+TEST(LineScreens, WithoutAnsiTheCallerGetsTextLineEndsAndFormFeedsOnly) {
+    WiredDoor d(Wiring::stdio, false);
+    ASSERT_TRUE(d.both_show(question));
+    d.caller.send("y");
+    ASSERT_TRUE(d.both_show(alias_question));
+    d.caller.send("2");
+    ASSERT_TRUE(d.both_show(menu_question));
+    const std::string& raw = d.caller.screen().raw();
+    EXPECT_NE(raw.find('\f'), std::string::npos);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const auto c = static_cast<unsigned char>(raw[i]);
+        ASSERT_TRUE(c >= 0x20 || c == '\r' || c == '\n' || c == '\f') << "byte " << int{c} << " at " << i;
+        if (c == '\n') {
+            ASSERT_TRUE(i > 0 && raw[i - 1] == '\r') << "a bare LF at " << i;
+        }
+    }
+    EXPECT_TRUE(same_rows(d.sysop, d.caller.view()));
+}
+
+TEST(LineScreens, AStdioDoorOnTheCallersTerminalLeavesTheConsoleHeadless) {
+    // The BBS runs the door on a pseudo-terminal whose other side is the
+    // caller: that terminal is the controlling one, and it is the line.
+    DoorSite site;
+    write_file(site.drop_dir / "DOOR.SYS", remote_door_sys("COM1:"));
+    CallerSide caller(CallerSide::Kind::pty);
+    LineDoorOptions o;
+    o.args = {site.config.string()};
+    o.cwd = site.dir.path();
+    o.env = {{"GABBLERY_COM1", "stdio"}};
+    o.controlling_tty = caller.door_path();
+    LineDoor door(o, {&caller});
+    ASSERT_TRUE(door.wait_for([&] { return caller.view().contains(question); })) << caller.view().dump();
+    door.settle(200);
+    // Only the door's CP437 output: no console drawing in UTF-8, no status line.
+    EXPECT_EQ(caller.screen().raw().find("\xE2\x94\x80"), std::string::npos);
+    EXPECT_EQ(caller.view().row_text(1), rule);
+    EXPECT_EQ(caller.view().row_text(15), question);
+    EXPECT_EQ(caller.view().row_text(24), "");
+    EXPECT_EQ(caller.view().row_text(25), "");
+    // The caller's keys are the caller's, read raw, not the sysop's.
+    caller.send("y");
+    ASSERT_TRUE(door.wait_for([&] { return caller.view().contains(alias_question); })) << caller.view().dump();
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,97 @@
+// Which line the door opens for each way a BBS launches it, and how the
+// host's settings are read.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/line_open.hpp"
+#include "runtime/serial_line_choice.hpp"
+
+namespace {
+using platform::LineTarget;
+using platform::TelnetSetting;
+using Kind = LineTarget::Kind;
+
+const LineTarget ttyS0{Kind::device, "/dev/ttyS0", -1};
+const LineTarget stdio_line{Kind::stdio, {}, -1};
+
+TEST(SerialLineChoice, EachWayOfLaunching) {
+    const struct {
+        const char* name;
+        int port;
+        Door32Line door32;
+        bool local_logon;
+        LineTarget local;
+        TelnetSetting telnet;
+        LineTarget want;
+        bool telnet_on, negotiate;
+    } cases[] = {
+        {"DOOR.SYS COM1 on its tty", 1, {}, false, {}, TelnetSetting::unset, ttyS0, false, false},
+        {"COM1 wins over a local line", 1, {}, false, stdio_line, TelnetSetting::unset, ttyS0, false, false},
+        {"DOOR32 telnet handle", 0, {2, 7}, false, {}, TelnetSetting::unset, {Kind::fd, {}, 7}, true, false},
+        {"DOOR32 telnet, decoding left to the BBS", 0, {2, 7}, false, {}, TelnetSetting::off, {Kind::fd, {}, 7},
+         false, false},
+        {"DOOR32 serial handle", 0, {1, 4}, false, {}, TelnetSetting::unset, {Kind::fd, {}, 4}, false, false},
+        {"DOOR32 handle wins over a local line", 0, {2, 7}, false, stdio_line, TelnetSetting::unset,
+         {Kind::fd, {}, 7}, true, false},
+        {"DOOR32 local with the caller on stdin", 0, {0, -1}, false, stdio_line, TelnetSetting::unset, stdio_line,
+         false, false},
+        {"COM0 with the caller on stdin", 0, {}, false, stdio_line, TelnetSetting::unset, stdio_line, false, false},
+        {"raw TCP on stdin, the door as telnet server", 0, {}, false, stdio_line, TelnetSetting::on, stdio_line,
+         true, true},
+        {"DOOR32 telnet without a handle", 0, {2, -1}, false, {}, TelnetSetting::unset, {}, false, false},
+        {"DOOR32 handle beyond a descriptor", 0, {2, 1L << 40}, false, {}, TelnetSetting::unset, {}, false, false},
+        {"DOOR32 comm type 3 is local", 0, {3, 7}, false, {}, TelnetSetting::unset, {}, false, false},
+        {"local logon never takes the local line", 0, {}, true, stdio_line, TelnetSetting::on, {}, false, false},
+        {"COM5 is no port", 5, {}, false, {}, TelnetSetting::unset, {}, false, false},
+    };
+    for (const auto& c : cases) {
+        CallerLineWiring wiring{c.port >= 1 && c.port <= 4 ? ttyS0 : LineTarget{}, c.local, c.telnet};
+        const CallerLineChoice got = choose_caller_line(c.port, c.door32, c.local_logon, wiring);
+        EXPECT_EQ(got.target, c.want) << c.name;
+        EXPECT_EQ(got.options.telnet, c.telnet_on) << c.name;
+        EXPECT_EQ(got.options.negotiate, c.negotiate) << c.name;
+    }
+}
+
+TEST(SerialLineChoice, LabelsNameTheLineForTheSysop) {
+    EXPECT_EQ(choose_caller_line(2, {}, false, {{Kind::device, "/dev/ttyUSB0", -1}, {}, {}}).label,
+              "COM2 line '/dev/ttyUSB0'");
+    EXPECT_EQ(choose_caller_line(0, {2, 9}, false, {}).label, "DOOR32.SYS line handle 9");
+    EXPECT_EQ(choose_caller_line(0, {}, false, {{}, {Kind::fd, {}, 3}, {}}).label, "local line 'fd:3'");
+}
+
+TEST(LineTargetText, Parsing) {
+    const struct {
+        const char* text;
+        LineTarget want;
+    } cases[] = {
+        {nullptr, {}},
+        {"", {}},
+        {"stdio", stdio_line},
+        {"fd:0", {Kind::fd, {}, 0}},
+        {"fd:12", {Kind::fd, {}, 12}},
+        {"fd:", {Kind::device, "fd:", -1}},        // not a number: taken as a path, which fails to open
+        {"fd:-1", {Kind::device, "fd:-1", -1}},
+        {"fd:9999999999", {Kind::device, "fd:9999999999", -1}},
+        {"/dev/pts/3", {Kind::device, "/dev/pts/3", -1}},
+        {"STDIO", {Kind::device, "STDIO", -1}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::parse_line_target(c.text), c.want) << (c.text ? c.text : "null");
+    EXPECT_EQ(platform::parse_telnet_setting(nullptr), TelnetSetting::unset);
+    EXPECT_EQ(platform::parse_telnet_setting("ON"), TelnetSetting::on);
+    EXPECT_EQ(platform::parse_telnet_setting("off"), TelnetSetting::off);
+    EXPECT_EQ(platform::parse_telnet_setting("0"), TelnetSetting::off);
+    EXPECT_EQ(platform::parse_telnet_setting("maybe"), TelnetSetting::unset);
+}
+
+TEST(LineTargetText, ComPortsDefaultToTheirSerialDevices) {
+    ::unsetenv("GABBLERY_COM3");
+    EXPECT_EQ(platform::com_port_line(3), (LineTarget{Kind::device, "/dev/ttyS2", -1}));
+    ::setenv("GABBLERY_COM3", "stdio", 1);
+    EXPECT_EQ(platform::com_port_line(3), stdio_line);
+    ::setenv("GABBLERY_COM3", "", 1);
+    EXPECT_EQ(platform::com_port_line(3), (LineTarget{Kind::device, "/dev/ttyS2", -1}));
+    ::unsetenv("GABBLERY_COM3");
+}
+}  // namespace
