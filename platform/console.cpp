@@ -102,6 +102,15 @@ bool console_key_waiting() {
     return !the_console.keys.empty();
 }
 
+bool console_next_key_is_extended() { return console_key_waiting() && the_console.keys.front() == 0; }
+
+int console_wait_limit(int timeout_ms) {
+    if (the_console.pending.empty()) return timeout_ms;
+    return timeout_ms < 0 ? esc_quiet_ms : std::min(timeout_ms, esc_quiet_ms);
+}
+
+void console_trust_keyboard() { the_console.sysop_known = the_console.terminal != nullptr; }
+
 std::uint8_t console_read_key() {
     LocalConsole& con = the_console;
     console_flush();

@@ -44,6 +44,13 @@ void console_release_if_line(int callers_line_fd);
 // Sends what changed on the screen to the terminal.
 void console_flush();
 bool console_key_waiting();
+// True when the next key is an extended one (0 and its scan code).
+bool console_next_key_is_extended();
+// `timeout_ms`, shortened to the quiet time while a key sequence is unfinished.
+int console_wait_limit(int timeout_ms);
+// A local logon on the terminal the door was started from: its keyboard is
+// the sysop's.
+void console_trust_keyboard();
 // Waits for a key; the terminal is brought up to date first.
 std::uint8_t console_read_key();
 // Reads a line with simple echo and backspace, for the local logon.

@@ -24,6 +24,7 @@ constexpr DropFileReader readers[] = {
 };
 
 void local_logon() {
+    platform::console_trust_keyboard();
     platform::console_write("\xfe Local Logon\r\n");
     while (caller_info.user_name.empty()) {
         platform::console_write("\xfe Please enter your name: ");

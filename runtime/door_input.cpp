@@ -83,7 +83,10 @@ void watch_step(InputWatch& w) {
 void idle(int timeout_ms) {
     platform::console_flush();
     serial_flush();
-    platform::wait_for_activity(timeout_ms);
+    // Reading the terminal first keeps an unread key from waking the wait at
+    // once (a spin), and lets an unfinished key sequence resolve on time.
+    platform::console_key_waiting();
+    platform::wait_for_activity(platform::console_wait_limit(timeout_ms));
 }
 
 enum class Got { key, byte, nothing, sysop_key };
@@ -124,7 +127,13 @@ std::uint8_t door_read_key() {
     return v;
 }
 
-bool door_key_waiting() { return platform::console_key_waiting() || (remote() && serial_rx_ready()); }
+bool door_key_waiting() {
+    // A sysop key is acted on here: a loop that only tests for keys (chat
+    // mode's scans) then goes on, instead of blocking in door_read_key until
+    // the caller types.
+    while (platform::console_next_key_is_extended()) door_read_local_key();
+    return platform::console_key_waiting() || (remote() && serial_rx_ready());
+}
 
 void door_read_line(String255& line) {
     std::string buffer;

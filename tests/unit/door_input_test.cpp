@@ -181,3 +181,38 @@ TEST_F(DoorInput, AnsiProbe) {
     EXPECT_FALSE(door_detect_ansi());
 }
 }  // namespace
+
+namespace {
+class DoorInputKeys : public DoorInput {
+protected:
+    platform::MemoryTerminal* terminal = nullptr;
+    void SetUp() override {
+        DoorInput::SetUp();
+        auto t = std::make_unique<platform::MemoryTerminal>();
+        terminal = t.get();
+        platform::console_attach(std::move(t), false);
+        platform::console().pending.clear();
+    }
+    void TearDown() override {
+        platform::console_attach(nullptr, false);
+        DoorInput::TearDown();
+    }
+};
+
+TEST_F(DoorInputKeys, LoneEscIsAKeyAfterItsQuietTime) {
+    terminal->input = "\x1b";
+    const std::int64_t before = fake_clock.now_ms;
+    EXPECT_EQ(door_read_key(), 0x1B);
+    EXPECT_LE(fake_clock.now_ms - before, 2 * platform::esc_quiet_ms);
+}
+
+TEST_F(DoorInputKeys, KeyTestActsOnSysopKeysAndGoesOn) {
+    terminal->input = "\x1b[H";  // HOME
+    EXPECT_FALSE(door_key_waiting());
+    EXPECT_TRUE(runtime_state.status_help_shown);
+    terminal->input = "\x1b[17~x";  // F6, then a letter
+    EXPECT_TRUE(door_key_waiting());
+    EXPECT_EQ(caller_info.minutes_allowed, 55);
+    EXPECT_EQ(door_read_key(), 'x');
+}
+}  // namespace
