@@ -81,9 +81,14 @@ int main(int argc, char** argv) {
         if (!one.door->wait_for(one.term, "Type Message")) return 1;
         one.term.send(text.substr(1) + "\r");
         const auto start = Clock::now();
-        while (two.term.raw().find(text) == std::string::npos) {
+        while (!two.term.contains(text)) {
             two.term.pump(50);
             one.term.drain();
+            if (Clock::now() - start > std::chrono::seconds(5)) {
+                std::fprintf(stderr, "line %d never arrived\n%s\n%s\n", i, one.term.dump().c_str(),
+                             two.term.dump().c_str());
+                return 1;
+            }
         }
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
