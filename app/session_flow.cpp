@@ -16,6 +16,18 @@ SessionState session_state;
 namespace {
 void write_title_line() { door_writeln(std::string("     ") + door_title); }
 
+// The top of the welcome and farewell screens: rule, logo, title line.
+void write_screen_head() {
+    door_clear_screen();
+    door_set_color(color::white, color::black);
+    door_writeln(rule());
+    door_writeln("");
+    write_logo_block();
+    door_set_color(color::white, color::black);
+    door_writeln("");
+    write_title_line();
+}
+
 bool is_key(std::uint8_t k, char upper) { return k == upper || k == upper + ('a' - 'A'); }
 }  // namespace
 
@@ -33,14 +45,7 @@ void read_door_settings() {
 }
 
 void welcome_screen() {
-    door_clear_screen();
-    door_set_color(color::white, color::black);
-    door_writeln(rule());
-    door_writeln("");
-    write_logo_block();
-    door_set_color(color::white, color::black);
-    door_writeln("");
-    write_title_line();
+    write_screen_head();
     door_writeln("");
     door_set_color(color::light_grey, color::black);
     door_writeln("");
@@ -64,14 +69,7 @@ void welcome_screen() {
 }
 
 void farewell_screen() {
-    door_clear_screen();
-    door_set_color(color::white, color::black);
-    door_writeln(rule());
-    door_writeln("");
-    write_logo_block();
-    door_set_color(color::white, color::black);
-    door_writeln("");
-    write_title_line();
+    write_screen_head();
     door_writeln(rule());
     door_writeln("");
     door_halt(0);
