@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -237,18 +238,23 @@ TEST_F(MessageFiles, KickedOffScreenAndTheEnding) {
 
 // Several processes post to one node while it scans: every message arrives
 // once, whole, however the slots were raced for.
+// Eight sender processes post 500 lines each to one recipient that scans as
+// chat mode does. Every line must arrive once, whole; the lowest-free-slot
+// rule lets some overtake others, which is counted, as is the backlog.
 TEST_F(MessageFiles, ConcurrentSendersLoseNothingAndDuplicateNothing) {
     go_remote();
     become(2, "Bob", "Oslo");
-    constexpr int senders = 4, each = 120;
+    constexpr int senders = 8, each = 500;
     std::vector<pid_t> children;
     for (int s = 0; s < senders; ++s) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             int code = 0;
             try {
-                for (int i = 0; i < each; ++i)
+                for (int i = 0; i < each; ++i) {
                     deliver_message("2", "sender" + std::to_string(s), "Here", "line " + std::to_string(i));
+                    ::usleep(2000);  // paced: the backlog stays far below 999 slots
+                }
             } catch (...) {
                 code = 1;
             }
@@ -259,7 +265,12 @@ TEST_F(MessageFiles, ConcurrentSendersLoseNothingAndDuplicateNothing) {
     std::map<std::string, std::vector<int>> got;  // sender -> line numbers in arrival order
     int received = 0;
     std::size_t parsed = 0;
+    std::size_t backlog_peak = 0;
     auto take_in = [&] {
+        const std::set<std::string> before = names();
+        backlog_peak = std::max(backlog_peak, static_cast<std::size_t>(std::count_if(
+                                                  before.begin(), before.end(),
+                                                  [](const std::string& n) { return n.rfind("Msg2.", 0) == 0; })));
         collect_messages();
         const std::vector<std::string> l = lines_of(transcript());
         for (; parsed + 1 < l.size(); parsed += 2) {
@@ -270,7 +281,7 @@ TEST_F(MessageFiles, ConcurrentSendersLoseNothingAndDuplicateNothing) {
             ++received;
         }
     };
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (received < senders * each && std::chrono::steady_clock::now() < give_up) take_in();
     for (pid_t pid : children) {
         int status = 0;
@@ -279,11 +290,19 @@ TEST_F(MessageFiles, ConcurrentSendersLoseNothingAndDuplicateNothing) {
     }
     take_in();
     EXPECT_EQ(received, senders * each);
+    int out_of_order = 0;
     for (const auto& [sender, numbers] : got) {
         std::set<int> unique(numbers.begin(), numbers.end());
         EXPECT_EQ(unique.size(), numbers.size()) << sender << " got a line twice";
         EXPECT_EQ(unique, range(0, each - 1)) << sender;
+        for (std::size_t i = 1; i < numbers.size(); ++i) out_of_order += numbers[i] < numbers[i - 1];
     }
+    EXPECT_EQ(got.size(), static_cast<std::size_t>(senders));
+    EXPECT_LT(backlog_peak, 999u);
+    RecordProperty("out_of_order", out_of_order);
+    RecordProperty("backlog_peak", static_cast<int>(backlog_peak));
+    std::printf("%d lines: %d arrived behind a later line of their sender; backlog peak %zu files\n", received,
+                out_of_order, backlog_peak);
     for (const std::string& n : names()) EXPECT_EQ(n.rfind("Msg2.", 0), std::string::npos) << n << " left behind";
 }
 
