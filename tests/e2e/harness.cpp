@@ -40,6 +40,21 @@ void set_cloexec(int fd) {
     if (flags < 0 || fcntl(fd, F_SETFD, flags | FD_CLOEXEC) < 0) fail_errno("fcntl");
 }
 
+// The PC colour number (0-15, as in a text attribute) of a terminal colour.
+// The ANSI palette orders red, green, blue where the PC orders blue, green,
+// red, so bits 0 and 2 swap: ANSI 11 (SGR 93) is the PC's yellow, 14.
+// -1 for colours no PC attribute produces (RGB, 256-colour indices).
+int pc_colour(const VTermColor& c, int default_colour, bool is_default) {
+    if (is_default) return default_colour;
+    if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx > 15) return -1;
+    int ansi = c.indexed.idx;
+    return (ansi & 0x0A) | ((ansi & 1) << 2) | ((ansi & 4) >> 2);
+}
+
+char hex_digit(int v) { return v >= 0 && v < 16 ? "0123456789ABCDEF"[v] : '?'; }
+
+}  // namespace
+
 void append_utf8(std::string& out, uint32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -57,21 +72,6 @@ void append_utf8(std::string& out, uint32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-
-// The PC colour number (0-15, as in a text attribute) of a terminal colour.
-// The ANSI palette orders red, green, blue where the PC orders blue, green,
-// red, so bits 0 and 2 swap: ANSI 11 (SGR 93) is the PC's yellow, 14.
-// -1 for colours no PC attribute produces (RGB, 256-colour indices).
-int pc_colour(const VTermColor& c, int default_colour, bool is_default) {
-    if (is_default) return default_colour;
-    if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx > 15) return -1;
-    int ansi = c.indexed.idx;
-    return (ansi & 0x0A) | ((ansi & 1) << 2) | ((ansi & 4) >> 2);
-}
-
-char hex_digit(int v) { return v >= 0 && v < 16 ? "0123456789ABCDEF"[v] : '?'; }
-
-}  // namespace
 
 // ---------------------------------------------------------------- terminal
 
@@ -303,27 +303,26 @@ testing::AssertionResult exited_with(const ExitStatus& s, int code) {
                                        << s.describe();
 }
 
-DoorProcess::DoorProcess(DoorOptions options) {
-    if (options.tty) terms_.push_back(options.tty);
-    for (auto* t : options.others) terms_.push_back(t);
+// ---------------------------------------------------------------- process
 
+DoorChild::DoorChild(const ChildSetup& setup) {
     // Everything the child needs is built before fork: after it only
     // async-signal-safe calls are allowed.
     std::vector<std::string> argv_s{GABBLERY_BINARY};
-    argv_s.insert(argv_s.end(), options.args.begin(), options.args.end());
+    argv_s.insert(argv_s.end(), setup.args.begin(), setup.args.end());
     std::vector<std::string> env_s;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "GABBLERY_", 9) != 0 && std::strncmp(*e, "TERM=", 5) != 0)
             env_s.emplace_back(*e);
     env_s.emplace_back("TERM=xterm");
-    for (auto& [k, v] : options.env) env_s.push_back(k + "=" + v);
+    for (auto& [k, v] : setup.env) env_s.push_back(k + "=" + v);
     std::vector<char*> argv, envp;
     for (auto& s : argv_s) argv.push_back(s.data());
     argv.push_back(nullptr);
     for (auto& s : env_s) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::string cwd = options.cwd.string();
-    std::string tty_path = options.tty ? options.tty->slave_path() : "/dev/null";
+    std::string cwd = setup.cwd.string();
+    std::vector<std::pair<int, int>> staged(setup.inherit.size());
 
     // Tells the parent why exec failed; closes unread on success.
     int report[2];
@@ -332,27 +331,37 @@ DoorProcess::DoorProcess(DoorOptions options) {
     pid_ = fork();
     if (pid_ < 0) fail_errno("fork");
     if (pid_ == 0) {
+        // Above every descriptor the door is handed, so none overwrites it.
+        int to_parent = fcntl(report[1], F_DUPFD_CLOEXEC, 100);
         auto die = [&](int err) {
-            ssize_t ignored = ::write(report[1], &err, sizeof err);
+            ssize_t ignored = ::write(to_parent, &err, sizeof err);
             (void)ignored;
             _exit(127);
         };
+        if (to_parent < 0) _exit(127);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGCHLD, SIGTTOU, SIGTTIN})
             signal(sig, SIG_DFL);
         if (setsid() < 0) die(errno);
-        int fd = ::open(tty_path.c_str(), O_RDWR);
-        if (fd < 0) die(errno);
-        if (options.tty && ioctl(fd, TIOCSCTTY, 0) < 0) die(errno);
-        for (int target = 0; target < 3; ++target)
-            if (dup2(fd, target) < 0) die(errno);
-        if (fd > 2) ::close(fd);
-        if (!cwd.empty() && chdir(cwd.c_str()) < 0) die(errno);
+        int tty = ::open(setup.tty.c_str(), O_RDWR);
+        if (tty < 0) die(errno);
+        if (setup.controlling && ioctl(tty, TIOCSCTTY, 0) < 0) die(errno);
+        // Sources are staged above every target first, so no target
+        // overwrites a source still to be placed.
+        for (size_t i = 0; i < setup.inherit.size(); ++i) {
+            staged[i] = {setup.inherit[i].first, fcntl(setup.inherit[i].second, F_DUPFD, 100)};
+            if (staged[i].second < 0) die(errno);
+        }
+        int stdio = setup.stdio >= 0 ? fcntl(setup.stdio, F_DUPFD, 100) : tty;
+        if (stdio < 0 || dup2(stdio, 0) < 0 || dup2(stdio, 1) < 0 || dup2(tty, 2) < 0) die(errno);
         // No descriptor of the test leaks into the door: a stray pty master
         // would keep a line open that a test means to hang up.
         syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+        for (auto [target, source] : staged)
+            if (dup2(source, target) < 0) die(errno);
+        if (!cwd.empty() && chdir(cwd.c_str()) < 0) die(errno);
         execve(argv[0], argv.data(), envp.data());
         die(errno);
     }
@@ -366,12 +375,13 @@ DoorProcess::DoorProcess(DoorOptions options) {
     ::close(report[0]);
     if (n == static_cast<ssize_t>(sizeof err)) {
         reap(true);
+        if (pidfd_ >= 0) ::close(pidfd_);
         throw std::runtime_error(std::string("cannot start ") + GABBLERY_BINARY + ": " +
                                  std::strerror(err));
     }
 }
 
-DoorProcess::~DoorProcess() {
+DoorChild::~DoorChild() {
     if (!reaped_ && pid_ > 0) {
         ::kill(-pid_, SIGKILL);  // the door's session, shells it started included
         ::kill(pid_, SIGKILL);
@@ -380,7 +390,7 @@ DoorProcess::~DoorProcess() {
     if (pidfd_ >= 0) ::close(pidfd_);
 }
 
-bool DoorProcess::reap(bool block) {
+bool DoorChild::reap(bool block) {
     if (reaped_) return true;
     int st = 0;
     pid_t r;
@@ -395,56 +405,100 @@ bool DoorProcess::reap(bool block) {
     return true;
 }
 
-bool DoorProcess::running() { return !reap(false); }
-
-void DoorProcess::kill(int sig) {
+void DoorChild::kill(int sig) {
     if (!reaped_) ::kill(pid_, sig);
 }
 
-void DoorProcess::pump_all(int timeout_ms) {
-    std::vector<pollfd> fds;
-    for (auto* t : terms_) fds.push_back({t->master_fd(), POLLIN, 0});
-    if (pidfd_ >= 0 && !reaped_) fds.push_back({pidfd_, POLLIN, 0});
+void DoorChild::poll(const std::vector<int>& fds, int timeout_ms) {
+    std::vector<pollfd> p;
+    for (int fd : fds) p.push_back({fd, POLLIN, 0});
+    if (pidfd_ >= 0 && !reaped_) p.push_back({pidfd_, POLLIN, 0});
     // Without a pidfd the child's end is noticed at the next short wake-up.
     int wait = pidfd_ >= 0 || reaped_ ? timeout_ms : std::min(timeout_ms, 20);
-    if (::poll(fds.data(), fds.size(), wait) < 0 && errno != EINTR) fail_errno("poll");
-    for (auto* t : terms_) t->drain();
+    if (::poll(p.data(), p.size(), wait) < 0 && errno != EINTR) fail_errno("poll");
 }
 
-ExitStatus DoorProcess::wait_exit(int timeout_ms) {
+DoorChild::Waited DoorChild::wait_for(const std::function<bool()>& done, int timeout_ms,
+                                      const Pump& pump) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    pump(0);
+    while (!done()) {
+        if (!running()) {
+            pump(0);
+            return done() ? Waited::done : Waited::ended;
+        }
+        int left = remaining_ms(deadline);
+        if (left == 0) return Waited::timed_out;
+        pump(left);
+    }
+    return Waited::done;
+}
+
+ExitStatus DoorChild::wait_exit(int timeout_ms, const Pump& pump) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!reap(false)) {
         int left = remaining_ms(deadline);
         if (left == 0) return ExitStatus{};
-        pump_all(left);
+        pump(left);
     }
-    // The door's last bytes are in the pty buffers already; read them all.
-    for (auto* t : terms_) t->drain();
+    // The door's last bytes are buffered already; read them all.
+    pump(0);
     return status_;
+}
+
+void DoorChild::settle(int ms, const Pump& pump) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (int left = ms; left > 0; left = remaining_ms(deadline)) pump(left);
+}
+
+// ---------------------------------------------------------------- door
+
+namespace {
+ChildSetup setup_for(const DoorOptions& o) {
+    ChildSetup s;
+    s.args = o.args;
+    s.cwd = o.cwd;
+    s.env = o.env;
+    if (o.tty) s.tty = o.tty->slave_path();
+    s.controlling = o.tty != nullptr;
+    return s;
+}
+
+std::vector<VirtualTerminal*> terms_of(const DoorOptions& o) {
+    std::vector<VirtualTerminal*> terms;
+    if (o.tty) terms.push_back(o.tty);
+    terms.insert(terms.end(), o.others.begin(), o.others.end());
+    return terms;
+}
+}  // namespace
+
+DoorProcess::DoorProcess(DoorOptions options)
+    : terms_(terms_of(options)), child_(setup_for(options)) {}
+
+void DoorProcess::pump_all(int timeout_ms) {
+    std::vector<int> fds;
+    for (auto* t : terms_) fds.push_back(t->master_fd());
+    child_.poll(fds, timeout_ms);
+    for (auto* t : terms_) t->drain();
+}
+
+ExitStatus DoorProcess::wait_exit(int timeout_ms) {
+    return child_.wait_exit(timeout_ms, [this](int ms) { pump_all(ms); });
 }
 
 testing::AssertionResult DoorProcess::wait_for(VirtualTerminal& term,
                                                const std::function<bool()>& done,
                                                int timeout_ms) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (auto* t : terms_) t->drain();
-    while (!done()) {
-        if (reaped_ || !running()) {
-            for (auto* t : terms_) t->drain();
-            if (done()) break;
-            return testing::AssertionFailure() << "the door ended (" << status_.describe()
-                                               << ") first; screen:\n"
-                                               << term.dump();
-        }
-        int left = remaining_ms(deadline);
-        if (left == 0) {
-            return testing::AssertionFailure() << "not seen within " << timeout_ms
-                                               << " ms; screen:\n"
-                                               << term.dump();
-        }
-        pump_all(left);
+    switch (child_.wait_for(done, timeout_ms, [this](int ms) { pump_all(ms); })) {
+    case DoorChild::Waited::done: return testing::AssertionSuccess();
+    case DoorChild::Waited::ended:
+        return testing::AssertionFailure() << "the door ended (" << child_.status().describe()
+                                           << ") first; screen:\n"
+                                           << term.dump();
+    case DoorChild::Waited::timed_out: break;
     }
-    return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "not seen within " << timeout_ms << " ms; screen:\n"
+                                       << term.dump();
 }
 
 testing::AssertionResult DoorProcess::wait_for(VirtualTerminal& term, std::string_view text,
@@ -456,8 +510,7 @@ testing::AssertionResult DoorProcess::wait_for(VirtualTerminal& term, std::strin
 }
 
 void DoorProcess::settle(int ms) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    for (int left = ms; left > 0; left = remaining_ms(deadline)) pump_all(left);
+    DoorChild::settle(ms, [this](int left) { pump_all(left); });
 }
 
 // ---------------------------------------------------------------- modes

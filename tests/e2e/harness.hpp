@@ -12,6 +12,7 @@
 #include <termios.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -116,6 +117,55 @@ struct ExitStatus {
 // True when the door ended normally with `code`; the message holds how it did end.
 testing::AssertionResult exited_with(const ExitStatus& s, int code);
 
+// How the door process is started: command line, directory, environment
+// and the descriptors it is handed.
+struct ChildSetup {
+    std::vector<std::string> args;  // after argv[0]
+    std::filesystem::path cwd;      // empty: the test's own
+    std::vector<std::pair<std::string, std::string>> env;  // added; GABBLERY_* of ours are dropped
+    // Opened in the door's new session as fd 2, and as fds 0 and 1 unless
+    // `stdio` is given.
+    std::string tty = "/dev/null";
+    bool controlling = false;  // `tty` becomes the controlling terminal
+    int stdio = -1;            // fds 0 and 1 instead of `tty`
+    std::vector<std::pair<int, int>> inherit;  // {descriptor in the door, descriptor here}
+};
+
+// The door process itself, whatever its terminals: start, status, signals,
+// and the waits that pump the caller's descriptors meanwhile. `pump(ms)`
+// waits up to ms for output (see poll) and reads it; pump(0) reads what is there.
+class DoorChild {
+public:
+    using Pump = std::function<void(int timeout_ms)>;
+    // Throws when the door cannot be started.
+    explicit DoorChild(const ChildSetup& setup);
+    ~DoorChild();  // SIGKILLs and reaps a door still running
+    DoorChild(const DoorChild&) = delete;
+    DoorChild& operator=(const DoorChild&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running() { return !reap(false); }
+    void kill(int sig);
+    const ExitStatus& status() const { return status_; }
+    // Waits up to timeout_ms until one of fds is readable or the door ends.
+    void poll(const std::vector<int>& fds, int timeout_ms);
+
+    enum class Waited { done, ended, timed_out };
+    // Pumps until done() holds, the door ends without it, or time is up.
+    Waited wait_for(const std::function<bool()>& done, int timeout_ms, const Pump& pump);
+    // Pumps until the door has ended and its last output is read.
+    ExitStatus wait_exit(int timeout_ms, const Pump& pump);
+    // Pumps for ms milliseconds.
+    static void settle(int ms, const Pump& pump);
+
+private:
+    bool reap(bool block);
+    pid_t pid_ = -1;
+    int pidfd_ = -1;
+    bool reaped_ = false;
+    ExitStatus status_;
+};
+
 struct DoorOptions {
     std::vector<std::string> args;  // after argv[0]
     std::filesystem::path cwd;      // empty: the test's own
@@ -131,13 +181,12 @@ struct DoorOptions {
 class DoorProcess {
 public:
     explicit DoorProcess(DoorOptions options);
-    ~DoorProcess();  // SIGKILLs and reaps a door still running
     DoorProcess(const DoorProcess&) = delete;
     DoorProcess& operator=(const DoorProcess&) = delete;
 
-    pid_t pid() const { return pid_; }
-    bool running();
-    void kill(int sig);
+    pid_t pid() const { return child_.pid(); }
+    bool running() { return child_.running(); }
+    void kill(int sig) { child_.kill(sig); }
     // Pumps every terminal until the door has ended and its output is read.
     ExitStatus wait_exit(int timeout_ms = default_timeout_ms);
     // Pumps every terminal until done() holds; gives up early, with the exit
@@ -152,12 +201,8 @@ public:
 
 private:
     void pump_all(int timeout_ms);
-    bool reap(bool block);
     std::vector<VirtualTerminal*> terms_;
-    pid_t pid_ = -1;
-    int pidfd_ = -1;
-    bool reaped_ = false;
-    ExitStatus status_;
+    DoorChild child_;  // last: SIGKILLed and reaped before the rest goes
 };
 
 // Compares the settings a shell relies on: flags, control characters, speed.
@@ -211,6 +256,8 @@ struct DoorSite {
 testing::AssertionResult text_in_colour(const VirtualTerminal& t, int row, int fg, int bg = 0);
 // Every cell of the row, blanks included, has this background.
 testing::AssertionResult background_is(const VirtualTerminal& t, int row, int bg);
+// Appends one code point as UTF-8.
+void append_utf8(std::string& out, uint32_t c);
 // The number of characters (code points) in a UTF-8 string.
 size_t length(std::string_view utf8);
 

@@ -1,34 +1,21 @@
 #include "line_harness.hpp"
 
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace e2e {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 [[noreturn]] void fail_errno(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
-
-int remaining_ms(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left < 0 ? 0 : static_cast<int>(left);
-}
 
 // CP437 80h-FFh as a BBS terminal shows them.
 constexpr char32_t cp437_high[128] = {
@@ -43,19 +30,6 @@ constexpr char32_t cp437_high[128] = {
     0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 void write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -220,126 +194,54 @@ void CallerSide::drain() {
 
 // ---------------------------------------------------------------- door
 
+namespace {
+ChildSetup setup_for(const LineDoorOptions& o) {
+    ChildSetup s;
+    s.args = o.args;
+    s.cwd = o.cwd;
+    s.env = o.env;
+    if (!o.controlling_tty.empty())
+        s.tty = o.controlling_tty;
+    else if (o.console)
+        s.tty = o.console->slave_path();
+    s.controlling = o.console || !o.controlling_tty.empty();
+    s.stdio = o.stdio;
+    s.inherit = o.inherit;
+    return s;
+}
+}  // namespace
+
 LineDoor::LineDoor(LineDoorOptions options, std::vector<CallerSide*> callers)
-    : console_(options.console), callers_(std::move(callers)) {
-    std::vector<std::string> argv_s{GABBLERY_BINARY};
-    argv_s.insert(argv_s.end(), options.args.begin(), options.args.end());
-    std::vector<std::string> env_s;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "GABBLERY_", 9) != 0 && std::strncmp(*e, "TERM=", 5) != 0) env_s.emplace_back(*e);
-    env_s.emplace_back("TERM=xterm");
-    for (auto& [k, v] : options.env) env_s.push_back(k + "=" + v);
-    std::vector<char*> argv, envp;
-    for (auto& s : argv_s) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    for (auto& s : env_s) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    const std::string cwd = options.cwd.string();
-    const std::string tty_path = !options.controlling_tty.empty() ? options.controlling_tty
-                                 : console_                       ? console_->slave_path()
-                                                                  : "/dev/null";
-    const bool controlling = console_ || !options.controlling_tty.empty();
-
-    pid_ = ::fork();
-    if (pid_ < 0) fail_errno("fork");
-    if (pid_ == 0) {
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGCHLD, SIGTTOU, SIGTTIN}) signal(sig, SIG_DFL);
-        if (::setsid() < 0) _exit(127);
-        const int tty = ::open(tty_path.c_str(), O_RDWR);
-        if (tty < 0) _exit(127);
-        if (controlling && ::ioctl(tty, TIOCSCTTY, 0) < 0) _exit(127);
-        // Staged above every target first, so no target overwrites a source.
-        std::vector<std::pair<int, int>> staged;
-        for (auto [target, source] : options.inherit) staged.emplace_back(target, ::fcntl(source, F_DUPFD, 100));
-        const int stdio = options.stdio >= 0 ? ::fcntl(options.stdio, F_DUPFD, 100) : tty;
-        ::dup2(stdio, 0);
-        ::dup2(stdio, 1);
-        ::dup2(tty, 2);
-        syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
-        for (auto [target, source] : staged) ::dup2(source, target);
-        if (!cwd.empty() && ::chdir(cwd.c_str()) < 0) _exit(127);
-        ::execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-    if (pidfd_ >= 0) ::fcntl(pidfd_, F_SETFD, FD_CLOEXEC);
-}
-
-LineDoor::~LineDoor() {
-    if (!reaped_ && pid_ > 0) {
-        ::kill(-pid_, SIGKILL);
-        ::kill(pid_, SIGKILL);
-        reap(true);
-    }
-    if (pidfd_ >= 0) ::close(pidfd_);
-}
-
-bool LineDoor::reap(bool block) {
-    if (reaped_) return true;
-    int st = 0;
-    pid_t r;
-    do r = ::waitpid(pid_, &st, block ? 0 : WNOHANG);
-    while (r < 0 && errno == EINTR);
-    if (r != pid_) return false;
-    reaped_ = true;
-    status_.finished = true;
-    status_.exited = WIFEXITED(st);
-    status_.code = status_.exited ? WEXITSTATUS(st) : -1;
-    status_.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
-    return true;
-}
-
-bool LineDoor::running() { return !reap(false); }
-
-void LineDoor::kill(int sig) {
-    if (!reaped_) ::kill(pid_, sig);
-}
+    : console_(options.console), callers_(std::move(callers)), child_(setup_for(options)) {}
 
 void LineDoor::pump(int timeout_ms) {
-    std::vector<pollfd> fds;
-    if (console_) fds.push_back({console_->master_fd(), POLLIN, 0});
+    std::vector<int> fds;
+    if (console_) fds.push_back(console_->master_fd());
     for (auto* c : callers_)
-        if (c->open() && !c->door_gone()) fds.push_back({c->fd(), POLLIN, 0});
-    if (pidfd_ >= 0 && !reaped_) fds.push_back({pidfd_, POLLIN, 0});
-    const int wait = pidfd_ >= 0 || reaped_ ? timeout_ms : std::min(timeout_ms, 20);
-    if (::poll(fds.data(), fds.size(), wait) < 0 && errno != EINTR) fail_errno("poll");
+        if (c->open() && !c->door_gone()) fds.push_back(c->fd());
+    // Short steps, so a done() that watches more than these descriptors is
+    // looked at often.
+    child_.poll(fds, std::min(timeout_ms, 50));
     if (console_) console_->drain();
     for (auto* c : callers_) c->drain();
 }
 
 testing::AssertionResult LineDoor::wait_for(const std::function<bool()>& done, int timeout_ms) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    pump(0);
-    while (!done()) {
-        if (!running()) {
-            pump(0);
-            if (done()) break;
-            return testing::AssertionFailure() << "the door ended (" << status_.describe() << ") first";
-        }
-        const int left = remaining_ms(deadline);
-        if (left == 0) return testing::AssertionFailure() << "not seen within " << timeout_ms << " ms";
-        pump(std::min(left, 50));
+    switch (child_.wait_for(done, timeout_ms, [this](int ms) { pump(ms); })) {
+    case DoorChild::Waited::done: return testing::AssertionSuccess();
+    case DoorChild::Waited::ended:
+        return testing::AssertionFailure() << "the door ended (" << child_.status().describe() << ") first";
+    case DoorChild::Waited::timed_out: break;
     }
-    return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "not seen within " << timeout_ms << " ms";
 }
 
 ExitStatus LineDoor::wait_exit(int timeout_ms) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!reap(false)) {
-        const int left = remaining_ms(deadline);
-        if (left == 0) return ExitStatus{};
-        pump(std::min(left, 50));
-    }
-    pump(0);
-    return status_;
+    return child_.wait_exit(timeout_ms, [this](int ms) { pump(ms); });
 }
 
 void LineDoor::settle(int ms) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    for (int left = ms; left > 0; left = remaining_ms(deadline)) pump(std::min(left, 50));
+    DoorChild::settle(ms, [this](int left) { pump(left); });
 }
 
 // ---------------------------------------------------------------- checks

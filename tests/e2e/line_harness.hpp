@@ -104,27 +104,22 @@ struct LineDoorOptions {
 class LineDoor {
 public:
     LineDoor(LineDoorOptions options, std::vector<CallerSide*> callers);
-    ~LineDoor();
     LineDoor(const LineDoor&) = delete;
     LineDoor& operator=(const LineDoor&) = delete;
 
-    pid_t pid() const { return pid_; }
-    void kill(int sig);
+    pid_t pid() const { return child_.pid(); }
+    void kill(int sig) { child_.kill(sig); }
     // Reads every terminal and caller until done() holds.
     testing::AssertionResult wait_for(const std::function<bool()>& done, int timeout_ms = default_timeout_ms);
     ExitStatus wait_exit(int timeout_ms = default_timeout_ms);
     void settle(int ms = quiet_ms);
-    bool running();
+    bool running() { return child_.running(); }
 
 private:
     void pump(int timeout_ms);
-    bool reap(bool block);
     VirtualTerminal* console_;
     std::vector<CallerSide*> callers_;
-    pid_t pid_ = -1;
-    int pidfd_ = -1;
-    bool reaped_ = false;
-    ExitStatus status_;
+    DoorChild child_;  // last: SIGKILLed and reaped before the rest goes
 };
 
 // The sysop's rows 1 to 23 equal the caller's: characters and colours.
