@@ -21,7 +21,7 @@ std::uint8_t upper(std::uint8_t k) { return k >= 'a' && k <= 'z' ? static_cast<s
 
 // The watch lasts while chat mode runs, also when an ending unwinds it.
 struct NodeDirectoryWatch {
-    NodeDirectoryWatch() { door_watch_directory_of(message_file_name(caller_info.node_number, 1)); }
+    NodeDirectoryWatch() { door_watch_names(message_file_prefix(caller_info.node_number)); }
     ~NodeDirectoryWatch() { door_unwatch_directory(); }
     NodeDirectoryWatch(const NodeDirectoryWatch&) = delete;
     NodeDirectoryWatch& operator=(const NodeDirectoryWatch&) = delete;

@@ -21,6 +21,8 @@ std::string presence_file_name(std::string_view node_text) {
     return door_config.node_dir.str() + "Whoson." + std::string(node_text);
 }
 
+std::string message_file_prefix(int node) { return door_config.node_dir.str() + "Msg" + std::to_string(node) + "."; }
+
 std::string message_file_name(std::string_view node_text, int slot) {
     return door_config.node_dir.str() + "Msg" + std::string(node_text) + "." + std::to_string(slot);
 }

@@ -36,6 +36,8 @@ bool caller_may_kick();
 
 std::string presence_file_name(int node);
 std::string message_file_name(int node, int slot);
+// node_dir + "Msg" + node + ".": what every message file of the node begins with.
+std::string message_file_prefix(int node);
 // The same for a node as the caller typed it (digits only by then).
 std::string presence_file_name(std::string_view node_text);
 std::string message_file_name(std::string_view node_text, int slot);

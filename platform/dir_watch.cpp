@@ -3,6 +3,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <cerrno>
 #include <string>
 
@@ -12,16 +14,30 @@ namespace platform {
 
 namespace {
 int watch_fd = -1;
+std::string watched_prefix;
 
-// The events only wake the wait; what changed is found by looking.
-void drain(int fd) {
+bool names_matter(const char* name) {
+    return ::strncasecmp(name, watched_prefix.c_str(), watched_prefix.size()) == 0;
+}
+
+// The events only wake the wait; what changed is found by looking. Other
+// nodes' files do not wake it.
+bool drain(int fd) {
     alignas(inotify_event) char buffer[4096];
-    while (::read(fd, buffer, sizeof buffer) > 0) {
+    bool matters = false;
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            matters = matters || (e->mask & IN_Q_OVERFLOW) || (e->len > 0 && names_matter(e->name));
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
     }
+    return matters;
 }
 }  // namespace
 
-int dir_watch_start(std::string_view dir) {
+int dir_watch_start(std::string_view dir, std::string_view prefix) {
     dir_watch_stop();
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) return errno;
@@ -32,6 +48,7 @@ int dir_watch_start(std::string_view dir) {
         return e;
     }
     watch_fd = fd;
+    watched_prefix = prefix;
     wait_add_source(fd, drain);
     return 0;
 }

@@ -1,6 +1,7 @@
-// A watch on one directory: the platform wait wakes as soon as a name
-// appears in it (created, linked or moved in), so that a loop which looks
-// at the directory between waits sees new files at once. Where the file
+// A watch on one directory: the platform wait wakes as soon as a name that
+// begins with a given prefix (in any letter case) appears in it (created,
+// linked, moved in or written), so that a loop which looks at the directory
+// between waits sees its new files at once, and sleeps through the others. Where the file
 // system gives no change notification the watch is simply absent and the
 // loop's own periodic look is all there is.
 #pragma once
@@ -9,9 +10,10 @@
 
 namespace platform {
 
-// Watches `dir` (empty: the current directory) in place of any earlier
-// watch. Returns 0 or the errno that kept the watch from starting.
-int dir_watch_start(std::string_view dir);
+// Watches `dir` (empty: the current directory) for names beginning with
+// `prefix` (empty: every name), in place of any earlier watch. Returns 0 or
+// the errno that kept the watch from starting.
+int dir_watch_start(std::string_view dir, std::string_view prefix = {});
 void dir_watch_stop();
 bool dir_watch_active();
 

@@ -15,7 +15,7 @@ namespace platform {
 namespace {
 struct Source {
     int fd;
-    void (*drain)(int);
+    bool (*drain)(int);
 };
 
 std::vector<Source>& sources() {
@@ -30,7 +30,7 @@ void drain_signal_pipe(int fd) {
 }
 }  // namespace
 
-void wait_add_source(int fd, void (*drain)(int)) {
+void wait_add_source(int fd, bool (*drain)(int)) {
     if (fd < 0) return;
     wait_remove_source(fd);
     sources().push_back({fd, drain});
@@ -40,8 +40,10 @@ void wait_remove_source(int fd) {
     std::erase_if(sources(), [fd](const Source& s) { return s.fd == fd; });
 }
 
-bool wait_for_activity(int timeout_ms) {
-    halt_if_terminated();
+namespace {
+// One poll: true when a source had something that matters.
+bool poll_once(int timeout_ms, bool& timed_out) {
+    timed_out = false;
     std::vector<pollfd> fds;
     fds.reserve(sources().size() + 1);
     const int wake = signal_wake_fd();
@@ -51,17 +53,40 @@ bool wait_for_activity(int timeout_ms) {
     const int n = clock().poll(fds.data(), fds.size(), timeout_ms);
     if (wake >= 0 && n > 0 && (fds[0].revents & POLLIN)) drain_signal_pipe(wake);
     halt_if_terminated();
-    if (n <= 0) return false;  // time-out, or EINTR from a signal that does not end the door
+    if (n <= 0) {  // time-out, or EINTR from a signal that does not end the door
+        timed_out = n == 0;
+        return false;
+    }
     bool active = false;
+    bool any = wake >= 0 && (fds[0].revents & POLLIN);
     // Copied: a drain may change the list.
     const std::vector<Source> now = sources();
     for (std::size_t i = first; i < fds.size(); ++i) {
         if (fds[i].revents == 0) continue;
-        active = true;
+        any = true;
         const Source& s = now[i - first];
-        if (s.drain) s.drain(s.fd);
+        active = (s.drain ? s.drain(s.fd) : true) || active;
     }
-    return active;
+    // A test clock's scheduled event readies no descriptor but is news.
+    return active || !any;
+}
+}  // namespace
+
+bool wait_for_activity(int timeout_ms) {
+    halt_if_terminated();
+    const std::int64_t deadline = timeout_ms < 0 ? -1 : clock().monotonic_ms() + timeout_ms;
+    bool timed_out = false;
+    int left = timeout_ms;
+    // Woken by nothing that matters, or by a signal that does not end the
+    // door: sleep on for the rest of the time.
+    while (!poll_once(left, timed_out)) {
+        if (timed_out) return false;
+        if (deadline >= 0) {
+            left = static_cast<int>(deadline - clock().monotonic_ms());
+            if (left <= 0) return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace platform

@@ -9,10 +9,12 @@ namespace platform {
 
 // Sources register the descriptors that become readable when they have
 // something; a descriptor may be registered once. A source whose events
-// nobody else reads (a directory watch) gives a `drain` that the wait calls
-// when the descriptor is readable; every other source must be read by its
-// owner before the next wait, or the wait returns at once.
-void wait_add_source(int fd, void (*drain)(int fd) = nullptr);
+// nobody else reads (a directory watch, the caller's line) gives a `drain`
+// that the wait calls when the descriptor is readable; it returns whether
+// what it read matters, and the wait sleeps on when nothing did. Every
+// other source must be read by its owner before the next wait, or the wait
+// returns at once.
+void wait_add_source(int fd, bool (*drain)(int fd) = nullptr);
 void wait_remove_source(int fd);
 
 // Waits at most `timeout_ms` (negative: no limit). Returns true when a

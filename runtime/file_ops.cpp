@@ -74,5 +74,9 @@ void door_draft_discard(NodeFileDraft& d) { platform::temp_discard(d); }
 int door_file_take(std::string_view name, std::string& taken) { return platform::take_file(name, taken); }
 int door_file_erase(std::string_view taken) { return platform::remove_exact(taken); }
 
-void door_watch_directory_of(std::string_view name) { platform::dir_watch_start(platform::directory_part(name)); }
+void door_watch_names(std::string_view prefix) {
+    const std::string dir = platform::directory_part(prefix);
+    const std::string host = platform::host_path(prefix);
+    platform::dir_watch_start(dir, std::string_view(host).substr(dir.size()));
+}
 void door_unwatch_directory() { platform::dir_watch_stop(); }

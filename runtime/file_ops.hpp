@@ -59,7 +59,9 @@ int door_file_take(std::string_view name, std::string& taken);
 // Deletes a file that was taken.
 int door_file_erase(std::string_view taken);
 
-// Wakes the door's waits when a name appears in the directory that holds
-// `name`; without change notification this does nothing.
-void door_watch_directory_of(std::string_view name);
+// Wakes the door's waits when a name beginning with the last component of
+// `prefix` appears in the directory that holds it (node_dir + "Msg5." wakes
+// for node 5's messages only); without change notification this does
+// nothing.
+void door_watch_names(std::string_view prefix);
 void door_unwatch_directory();

@@ -27,7 +27,10 @@ constexpr int carrier_look_ms = 250;
 // door in its receive side.
 constexpr int reads_per_look = 8;
 
-void receive_from_wait(int) { serial_receive(); }
+bool receive_from_wait(int) {
+    serial_receive();
+    return true;
+}
 
 void watch() {
     watched_fd = the_line->input_fd();

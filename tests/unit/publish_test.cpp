@@ -130,10 +130,15 @@ TEST(Publish, DraftInAMissingDirectoryFails) {
 TEST(DirWatch, NewNameWakesTheWaitUntilDrained) {
     TempDir dir;
     TempDir elsewhere;
-    ASSERT_EQ(platform::dir_watch_start(dir.prefix()), 0);
+    ASSERT_EQ(platform::dir_watch_start(dir.prefix(), "Msg1."), 0);
     EXPECT_FALSE(platform::wait_for_activity(0));
     elsewhere.write("Msg1.1", "not watched");
     EXPECT_FALSE(platform::wait_for_activity(0));
+    ASSERT_EQ(publish(dir.file("Msg2.1"), "x\r\ny\r\nz\r\n", true), 0);  // another node's slot
+    dir.write("Whoson.1", "a\r\n\r\n0\r\n");
+    EXPECT_FALSE(platform::wait_for_activity(0));
+    dir.write("MSG1.7", "any letter case");
+    EXPECT_TRUE(platform::wait_for_activity(10'000));
     ASSERT_EQ(publish(dir.file("Msg1.1"), "x\r\ny\r\nz\r\n", true), 0);
     EXPECT_TRUE(platform::wait_for_activity(10'000));
     EXPECT_FALSE(platform::wait_for_activity(0));  // the drain consumed the events
