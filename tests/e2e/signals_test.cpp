@@ -1,5 +1,6 @@
 // SIGTERM and SIGHUP while the door waits for a key: it ends through its exit
 // steps (good-bye lines, sweep) with status 0 and gives the terminal back.
+// SIGINT does not end it.
 #include <signal.h>
 
 #include <filesystem>
@@ -45,6 +46,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, testing::Values(SIGTERM, SIGHUP),
                          [](const auto& p) {
                              return std::string(p.param == SIGTERM ? "SIGTERM" : "SIGHUP");
                          });
+
+// Ctrl-C on the sysop's terminal is a key, and SIGINT from elsewhere is
+// ignored once the session has switched the break check off.
+TEST(InterruptTest, NeverEndsTheDoor) {
+    DoorSite site;
+    VirtualTerminal term;
+    DoorProcess door(site.options(term));
+    ASSERT_TRUE(door.wait_for(term, question));
+    term.send("\x03");
+    door.kill(SIGINT);
+    door.settle();
+    EXPECT_TRUE(door.running());
+    EXPECT_EQ(term.row_text(15), question) << term.dump();
+    term.send("n");
+    EXPECT_TRUE(exited_with(door.wait_exit(), 0)) << term.dump();
+}
 
 }  // namespace
 }  // namespace e2e
