@@ -28,7 +28,7 @@ void write_screen_head() {
     write_title_line();
 }
 
-bool is_key(std::uint8_t k, char upper) { return k == upper || k == upper + ('a' - 'A'); }
+bool is_key(std::uint8_t k, std::uint8_t upper) { return k == upper || k == upper + ('a' - 'A'); }
 }  // namespace
 
 void read_door_settings() {
