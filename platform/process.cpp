@@ -60,10 +60,18 @@ void set_terminator(Terminator t) { terminator() = std::move(t); }
 void set_final_hook(void (*hook)()) { final_hook = hook; }
 void set_emergency_restore(void (*restore)()) { emergency_restore = restore; }
 
+bool halting_now = false;
+
+bool halting() { return halting_now; }
+
 void halt(int code) {
+    halting_now = true;
     while (ExitHandler h = exit_chain_pop()) h();
     if (final_hook) final_hook();
-    if (terminator()) terminator()(code);
+    if (terminator()) {
+        halting_now = false;  // a test's terminator lets the process go on
+        terminator()(code);
+    }
     std::fflush(nullptr);
     std::exit(code);
 }

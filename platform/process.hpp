@@ -23,6 +23,8 @@ void exit_chain_clear();
 
 // Runs the exit chain, then ends the process with `code`.
 [[noreturn]] void halt(int code);
+// True once halt has begun: the door is ending.
+bool halting();
 
 // What ends the process once the chain has run. Tests replace it with one
 // that throws, so that endings can be observed in-process.

@@ -7,6 +7,7 @@
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "platform/line_open.hpp"
+#include "platform/process.hpp"
 #include "platform/wait.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
@@ -45,7 +46,9 @@ void apply_modem_control() {
     the_line->set_modem_lines((the_port.modem_control & 0x01) != 0, (the_port.modem_control & 0x02) != 0);
 }
 
-bool held_by_xoff() { return the_port.ring.xon_xoff && the_port.ring.xoff; }
+// Once the door is ending, an XOFF no longer holds its last lines: a caller
+// who said XOFF and never XON would otherwise keep an ended door alive.
+bool held_by_xoff() { return the_port.ring.xon_xoff && the_port.ring.xoff && !platform::halting(); }
 
 // A byte's budget starts when it must first wait: the clock is not read
 // for the bytes that never do.

@@ -129,6 +129,22 @@ TEST_F(SerialDriver, XoffWaitEndsWhenCarrierDrops) {
     EXPECT_LT(fake_clock.now_ms, 31'000);
 }
 
+TEST_F(SerialDriver, XoffNoLongerHoldsTheLinesOfAnEnding) {
+    line.incoming = "\x13";
+    ASSERT_FALSE(serial_rx_ready());
+    platform::exit_chain_push([] {
+        remote_write("bye\r\n");
+        serial_flush();
+    });
+    try {
+        platform::halt(0);
+    } catch (const Halted&) {
+    }
+    EXPECT_EQ(line.sent, "bye\r\n");
+    EXPECT_LT(fake_clock.now_ms, 1000);
+    EXPECT_FALSE(platform::halting());
+}
+
 TEST_F(SerialDriver, XoffStaysAcrossReopeningAndEmptyRingYields255) {
     line.incoming = "ab\x13";
     EXPECT_TRUE(serial_rx_ready());
