@@ -91,28 +91,32 @@ void draw_main_menu() {
     door_set_color(color::light_grey, color::black);
     door_write(" Mins Remaining, Please enter your choice ? ");
 }
+// Keys until one of the screen's choices: 1, 2, 3 or Q in either case.
+std::uint8_t read_alias_choice() {
+    std::uint8_t k = 0;
+    do {
+        session_state.last_key = door_read_key();
+        k = upper(session_state.last_key);
+    } while (k != '1' && k != '2' && k != '3' && k != 'Q');
+    return k;
+}
 }  // namespace
 
 void alias_selection() {
     if (caller_info.user_alias.empty()) caller_info.user_alias = caller_info.user_name.str();
-    for (;;) {
+    bool named = false;
+    while (!named) {
         draw_alias_screen();
-        for (;;) {
-            session_state.last_key = door_read_key();
-            const std::uint8_t k = upper(session_state.last_key);
-            if (k == '1' || k == '2') {
-                session_state.alias = (k == '1' ? caller_info.user_name : caller_info.user_alias).str();
-                presence_write();
-                return;
-            }
-            if (k == '3') break;
-            if (k == 'Q') door_halt(0);
-        }
-        if (ask_new_alias()) {
-            presence_write();
-            return;
+        const std::uint8_t k = read_alias_choice();
+        if (k == 'Q') door_halt(0);
+        if (k == '3') {
+            named = ask_new_alias();  // an empty line shows the screen again
+        } else {
+            session_state.alias = (k == '1' ? caller_info.user_name : caller_info.user_alias).str();
+            named = true;
         }
     }
+    presence_write();
 }
 
 void main_menu() {

@@ -125,13 +125,9 @@ std::uint8_t console_read_key() {
 
 std::string console_read_line(std::size_t max_length) {
     std::string line;
-    for (;;) {
-        const std::uint8_t c = console_read_key();
+    for (std::uint8_t c = console_read_key(); c != '\r'; c = console_read_key()) {
         if (c == 0) {
             console_read_key();  // the scan code of an extended key
-        } else if (c == '\r') {
-            console_write("\r\n");
-            return line;
         } else if (c == '\b') {
             if (!line.empty()) {
                 line.pop_back();
@@ -142,6 +138,8 @@ std::string console_read_line(std::size_t max_length) {
             console_write_char(c);
         }
     }
+    console_write("\r\n");
+    return line;
 }
 
 void console_delay(int ms) {
