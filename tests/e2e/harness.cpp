@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -558,6 +559,25 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+ShellSetting::ShellSetting(const std::string& path) {
+    if (const char* s = std::getenv("SHELL")) old = s;
+    ::setenv("SHELL", path.c_str(), 1);
+}
+
+ShellSetting::~ShellSetting() {
+    if (old)
+        ::setenv("SHELL", old->c_str(), 1);
+    else
+        ::unsetenv("SHELL");
 }
 
 void write_file(const std::filesystem::path& path, std::string_view bytes) {

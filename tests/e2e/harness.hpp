@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -223,6 +224,19 @@ private:
 
 // Writes exactly these bytes (no line-end translation).
 void write_file(const std::filesystem::path& path, std::string_view bytes);
+// The whole file, or empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
+// SHELL for the doors a test starts while this lives: they copy the test's
+// environment, and a second SHELL added to the door's own would not win over
+// the first.
+struct ShellSetting {
+    std::optional<std::string> old;
+    explicit ShellSetting(const std::string& path);
+    ~ShellSetting();
+    ShellSetting(const ShellSetting&) = delete;
+    ShellSetting& operator=(const ShellSetting&) = delete;
+};
 // Joins lines with CR LF, the door's line end, including after the last.
 std::string crlf_lines(const std::vector<std::string>& lines);
 

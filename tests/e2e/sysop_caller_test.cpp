@@ -5,12 +5,8 @@
 
 #include <array>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -240,30 +236,6 @@ TEST(SysopChatWithCaller, ATerminalThatAnswersTheProbeGetsTheSplitScreenForTheCh
 
 // ---------------------------------------------------------------- the shell
 
-// SHELL for the doors this test starts: they copy this environment, and a
-// second SHELL added to the door's own would not win over the first.
-struct ShellSetting {
-    std::optional<std::string> old;
-    explicit ShellSetting(const std::string& path) {
-        if (const char* s = std::getenv("SHELL")) old = s;
-        ::setenv("SHELL", path.c_str(), 1);
-    }
-    ~ShellSetting() {
-        if (old)
-            ::setenv("SHELL", old->c_str(), 1);
-        else
-            ::unsetenv("SHELL");
-    }
-    ShellSetting(const ShellSetting&) = delete;
-    ShellSetting& operator=(const ShellSetting&) = delete;
-};
-
-std::string read_file(const fs::path& p) {
-    std::ifstream f(p);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 bool appears_within(const fs::path& p, int ms) {
     for (int waited = 0; waited < ms && !fs::exists(p); waited += 20)

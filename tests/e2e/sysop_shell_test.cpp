@@ -5,11 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -22,29 +18,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view alt_d = "\x1b" "d";
 
-// SHELL for the doors this test starts (they copy the environment).
-struct ShellSetting {
-    std::optional<std::string> old;
-    explicit ShellSetting(const std::string& path) {
-        if (const char* s = std::getenv("SHELL")) old = s;
-        ::setenv("SHELL", path.c_str(), 1);
-    }
-    ~ShellSetting() {
-        if (old)
-            ::setenv("SHELL", old->c_str(), 1);
-        else
-            ::unsetenv("SHELL");
-    }
-    ShellSetting(const ShellSetting&) = delete;
-    ShellSetting& operator=(const ShellSetting&) = delete;
-};
-
-std::string read_file(const fs::path& p) {
-    std::ifstream f(p);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 fs::path cwd_of(pid_t pid) { return fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd"); }
 
