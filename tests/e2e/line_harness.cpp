@@ -111,7 +111,7 @@ void CallerScreen::feed(std::string_view bytes) {
 
 // ---------------------------------------------------------------- caller
 
-CallerSide::CallerSide(Kind kind, bool telnet) : kind_(kind), telnet_(telnet) {
+CallerSide::CallerSide(Kind kind, bool telnet) : telnet_(telnet) {
     if (kind == Kind::socket) {
         int sv[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) < 0) fail_errno("socketpair");

@@ -43,7 +43,7 @@ std::vector<std::string> expect_logo(const VirtualTerminal& t) {
         EXPECT_LE(length(text), 48u) << "row " << row << "\n" << t.dump();
         EXPECT_TRUE(text_in_colour(t, row, colours[i]));
         for (int col = 22; col <= 48; ++col) {
-            std::string g = t.cell(col, row).glyph;
+            const std::string& g = t.cell(col, row).glyph;
             // U+2500-U+259F: box drawing and block elements, three bytes E2 94-96 ..
             bool art = g == " " || (g.size() == 3 && g[0] == '\xE2' &&
                                     (g[1] == '\x94' || g[1] == '\x95' || g[1] == '\x96'));

@@ -14,6 +14,7 @@ using Kind = LineTarget::Kind;
 
 const LineTarget ttyS0{Kind::device, "/dev/ttyS0", -1};
 const LineTarget stdio_line{Kind::stdio, {}, -1};
+const LineTarget no_line{};
 
 TEST(SerialLineChoice, EachWayOfLaunching) {
     const struct {
@@ -26,12 +27,12 @@ TEST(SerialLineChoice, EachWayOfLaunching) {
         LineTarget want;
         bool telnet_on, negotiate;
     } cases[] = {
-        {"DOOR.SYS COM1 on its tty", 1, {}, false, {}, TelnetSetting::unset, ttyS0, false, false},
+        {"DOOR.SYS COM1 on its tty", 1, {}, false, no_line, TelnetSetting::unset, ttyS0, false, false},
         {"COM1 wins over a local line", 1, {}, false, stdio_line, TelnetSetting::unset, ttyS0, false, false},
-        {"DOOR32 telnet handle", 0, {2, 7}, false, {}, TelnetSetting::unset, {Kind::fd, {}, 7}, true, false},
-        {"DOOR32 telnet, decoding left to the BBS", 0, {2, 7}, false, {}, TelnetSetting::off, {Kind::fd, {}, 7},
+        {"DOOR32 telnet handle", 0, {2, 7}, false, no_line, TelnetSetting::unset, {Kind::fd, {}, 7}, true, false},
+        {"DOOR32 telnet, decoding left to the BBS", 0, {2, 7}, false, no_line, TelnetSetting::off, {Kind::fd, {}, 7},
          false, false},
-        {"DOOR32 serial handle", 0, {1, 4}, false, {}, TelnetSetting::unset, {Kind::fd, {}, 4}, false, false},
+        {"DOOR32 serial handle", 0, {1, 4}, false, no_line, TelnetSetting::unset, {Kind::fd, {}, 4}, false, false},
         {"DOOR32 handle wins over a local line", 0, {2, 7}, false, stdio_line, TelnetSetting::unset,
          {Kind::fd, {}, 7}, true, false},
         {"DOOR32 local with the caller on stdin", 0, {0, -1}, false, stdio_line, TelnetSetting::unset, stdio_line,
@@ -39,11 +40,11 @@ TEST(SerialLineChoice, EachWayOfLaunching) {
         {"COM0 with the caller on stdin", 0, {}, false, stdio_line, TelnetSetting::unset, stdio_line, false, false},
         {"raw TCP on stdin, the door as telnet server", 0, {}, false, stdio_line, TelnetSetting::on, stdio_line,
          true, true},
-        {"DOOR32 telnet without a handle", 0, {2, -1}, false, {}, TelnetSetting::unset, {}, false, false},
-        {"DOOR32 handle beyond a descriptor", 0, {2, 1L << 40}, false, {}, TelnetSetting::unset, {}, false, false},
-        {"DOOR32 comm type 3 is local", 0, {3, 7}, false, {}, TelnetSetting::unset, {}, false, false},
+        {"DOOR32 telnet without a handle", 0, {2, -1}, false, no_line, TelnetSetting::unset, {}, false, false},
+        {"DOOR32 handle beyond a descriptor", 0, {2, 1L << 40}, false, no_line, TelnetSetting::unset, {}, false, false},
+        {"DOOR32 comm type 3 is local", 0, {3, 7}, false, no_line, TelnetSetting::unset, {}, false, false},
         {"local logon never takes the local line", 0, {}, true, stdio_line, TelnetSetting::on, {}, false, false},
-        {"COM5 is no port", 5, {}, false, {}, TelnetSetting::unset, {}, false, false},
+        {"COM5 is no port", 5, {}, false, no_line, TelnetSetting::unset, {}, false, false},
     };
     for (const auto& c : cases) {
         CallerLineWiring wiring{c.port >= 1 && c.port <= 4 ? ttyS0 : LineTarget{}, c.local, c.telnet};
