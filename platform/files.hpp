@@ -45,4 +45,7 @@ int remove_exact(std::string_view path);
 // none) can be listed.
 int check_directory_of(std::string_view path);
 
+// Whether `path`, found exactly or by letter case, is a directory.
+bool is_directory(std::string_view path);
+
 }  // namespace platform

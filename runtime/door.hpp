@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "runtime/counted_string.hpp"
 
@@ -56,10 +57,14 @@ extern CallerInfo caller_info;
 extern DoorConfig door_config;
 extern RuntimeState runtime_state;
 
-// The command line as the door was started.
+// The command line as the door was started, options left out: argv[1] is
+// the configuration file name.
 struct CommandLine {
+    CommandLine() = default;
+    CommandLine(int count, char** values, std::string drop = {}) : argc(count), argv(values), drop_path(std::move(drop)) {}
     int argc = 0;
     char** argv = nullptr;
+    std::string drop_path;  // --drop PATH; empty when not given
     // Parameter n (1-based), empty when absent.
     std::string param(int n) const;
     int param_count() const { return argc > 0 ? argc - 1 : 0; }

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "platform/console.hpp"
+#include "platform/files.hpp"
+#include "runtime/command_options.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
 #include "runtime/drop_files.hpp"
@@ -53,6 +55,9 @@ void read_config() {
     if (text_open(f, path, LineEnds::any) != 0) door_startup_failure("\xfe ERROR: Unable to open file '" + path + "'!");
     const std::string bbs_type = text_read_line(f);
     door_config.drop_file_dir = text_read_line(f);
+    if (!command_line.drop_path.empty())
+        door_config.drop_file_dir =
+            drop_directory(command_line.drop_path, platform::is_directory(command_line.drop_path));
     text_skip_line(f);
     text_skip_line(f);
     door_config.locked_baud = text_read_number_line(f);

@@ -3,6 +3,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
+#include "runtime/command_options.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_config.hpp"
 #include "runtime/door_exit.hpp"
@@ -30,9 +31,12 @@ void prepare_console() {
 }  // namespace
 
 void door_init(int argc, char** argv) {
-    command_line = CommandLine{argc, argv};
+    const CommandOptions options = parse_command_options(argc, argv);
+    // The last option stands in for argv[0], which nothing reads.
+    command_line = CommandLine{argc - options.taken, argv + options.taken, options.drop_path};
     runtime_state.multitasker = multitasker_detect();
     door_install_exit_handler(door_shutdown);
+    if (!options.error.empty()) door_startup_failure(options.error);
     // The video segment stays B800h: the console is never in monochrome mode 7.
     read_config();
     if (command_line.param_count() >= 2) {

@@ -1,0 +1,12 @@
+// The door's own standard output, for the answers it gives without starting
+// (usage, version): the console is never opened for them.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// Writes all of `text`; false when standard output fails (closed, full).
+bool write_standard_output(std::string_view text);
+
+}  // namespace platform
