@@ -14,9 +14,15 @@
 namespace {
 constexpr std::uint8_t status_attr = 0x70;
 
+// Cells are set directly and a text is cut at column 80: writing the last
+// column would wrap, and on row 25 scroll the status window away.
 void put_at(platform::Screen& s, int col, int row, std::string_view text) {
-    platform::screen_move_cursor(s, col, row);
-    for (char c : text) platform::screen_write_char(s, static_cast<std::uint8_t>(c));
+    const int y = s.window.top + row - 1;
+    for (char c : text) {
+        if (col > platform::screen_cols) break;
+        if (col >= 1) s.at(col, y) = platform::Cell{static_cast<std::uint8_t>(c), s.attr};
+        ++col;
+    }
 }
 
 std::string right3(int n) {

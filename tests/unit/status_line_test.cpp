@@ -47,6 +47,33 @@ TEST_F(StatusLine, NormalVariantLayout) {
     EXPECT_EQ(screen().at(80, 25).attr, 0x70);
 }
 
+// A number as wide as four columns reaches column 80 of row 25; the status
+// window must not scroll, whatever the widths.
+TEST_F(StatusLine, WideNumbersAndLongTextsNeverScroll) {
+    const std::string long_name(200, 'N');  // more than both rows hold
+    const struct {
+        std::int16_t allowed;
+        const char* name;
+        const char* row25_end;
+    } cases[] = {{5000, "Jo Caller", "Time Left :5000"},
+                 {-500, "Jo Caller", "Time Left :-500"},
+                 {32767, "Jo Caller", "Time Left :32767"},
+                 {60, long_name.c_str(), "Time Left : 60"}};
+    for (const auto& c : cases) {
+        caller_info.minutes_allowed = c.allowed;
+        caller_info.user_name = c.name;
+        runtime_state.door_name = "Gabblery";
+        status_line_show(true);
+        status_line_show(false);
+        const std::string end = std::string(c.row25_end).substr(0, 15);
+        EXPECT_EQ(column_of(25, end), 66) << row_text(25);
+        EXPECT_EQ(row_text(24).substr(1, 2), std::string(c.name).substr(0, 2)) << row_text(24);
+        EXPECT_EQ(column_of(25, "Security Level: 0"), 2) << row_text(25);
+        EXPECT_EQ(row_text(23), "");
+        EXPECT_EQ(screen().at(80, 25).attr, 0x70);
+    }
+}
+
 TEST_F(StatusLine, RedrawRestoresTheDoorsWindowCursorAndColour) {
     screen().attr = 0x0E;
     platform::screen_move_cursor(screen(), 12, 7);
