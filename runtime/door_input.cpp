@@ -84,8 +84,10 @@ void idle(int timeout_ms) {
     platform::console_flush();
     serial_flush();
     // Reading the terminal first keeps an unread key from waking the wait at
-    // once (a spin), and lets an unfinished key sequence resolve on time.
-    platform::console_key_waiting();
+    // once (a spin), and lets an unfinished key sequence resolve on time. A
+    // key or byte that came in while the door was writing ends the wait now:
+    // its descriptor has been read and would not wake it.
+    if (platform::console_key_waiting() || (remote() && serial_rx_ready())) return;
     platform::wait_for_activity(platform::console_wait_limit(timeout_ms));
 }
 
