@@ -45,6 +45,7 @@ enum class MultitaskerKind : std::uint16_t { none = 0, desqview = 1, windows = 2
 struct RuntimeState {
     String255 door_name;
     StartTime start_time;
+    std::int64_t start_ms = 0;  // the monotonic clock at start_time: spans are elapsed time
     bool status_help_shown = false;
     std::uint16_t saved_cursor_shape = 0xFFFF;
     std::uint16_t video_segment = 0xB800;

@@ -19,11 +19,11 @@ void (*sysop_chat_hook)() = nullptr;
 void (*drop_to_dos_hook)() = nullptr;
 
 namespace {
-// The watch step changes only at whole seconds of the day.
+// The watch step changes only at whole seconds of the session.
 constexpr int watch_interval_ms = 1000;
 
 bool remote() { return caller_info.baud_rate != 0; }
-std::int32_t now_seconds() { return platform::seconds_of_day(platform::clock().time_of_day()); }
+std::int32_t now_seconds() { return session_seconds(); }
 
 [[noreturn]] void watchdog_ending(const char* message, bool pause) {
     door_goto_xy(1, 23);

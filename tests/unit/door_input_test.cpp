@@ -56,6 +56,17 @@ TEST_F(DoorInput, CallersNulIsAKeyButLocalExtendedKeysNeverAre) {
     EXPECT_EQ(door_read_key(), 0);
 }
 
+// The clock set two hours on, then back again, while the door waits: no
+// minute is used up and no inactivity period ends early.
+TEST_F(DoorInput, ClockStepsNeitherEndTheSessionNorTheWait) {
+    caller_info.baud_rate = 2400;
+    fake_clock.at(10'000, [this] { fake_clock.day_start_seconds += 7200; });
+    fake_clock.at(20'000, [this] { fake_clock.day_start_seconds -= 7300; });
+    fake_clock.at(150'000, [this] { line.incoming = "k"; });
+    EXPECT_EQ(door_read_key(), 'k');
+    EXPECT_EQ(time_on_minutes(), 2);
+}
+
 TEST_F(DoorInput, InactivityEndsTheDoorAfterThreeFullMinutePeriods) {
     caller_info.baud_rate = 2400;
     EXPECT_EQ(ending_of([] { door_read_key(); }), 0);

@@ -113,4 +113,18 @@ TEST_F(StatusLine, MinutesOnAndLeft) {
     EXPECT_EQ(column_of(25, "Time Left : -1"), 66);
     EXPECT_EQ(column_of(24, "Time On  :  61"), 66);
 }
+
+// Summer time or a corrected clock moves the time of day, not the session.
+TEST_F(StatusLine, ClockStepsChangeNoMinutes) {
+    for (const int step : {3600, -3600, -30, 86000}) {
+        start_at(10, 0, 0);
+        fake_clock.now_ms = 90'000;
+        fake_clock.day_start_seconds += step;
+        EXPECT_EQ(time_on_minutes(), 1) << step;
+        EXPECT_EQ(time_left_minutes(), 59) << step;
+    }
+    start_at(10, 0, 0);
+    fake_clock.now_ms = 86'400'000 + 61'000;  // a whole day and a minute
+    EXPECT_EQ(time_on_minutes(), 1);
+}
 }  // namespace
