@@ -114,13 +114,28 @@ std::uint8_t door_read_local_key() {
     return 0;
 }
 
+void door_watch_begin(InputWatch& w) {
+    start_watch(w);
+    if (remote() && !serial_carrier()) watchdog_ending("Loss of Carrier Detected!  Returning to BBS!", false);
+}
+
+bool door_watched_wait(InputWatch& w, int max_ms) {
+    while (platform::console_next_key_is_extended()) {
+        door_read_local_key();
+        door_watch_begin(w);
+    }
+    if (platform::console_key_waiting() || (remote() && serial_rx_ready())) return true;
+    watch_step(w);
+    idle(max_ms);
+    return false;
+}
+
 std::uint8_t door_read_key() {
     std::uint8_t v = 0;
     Got got = Got::sysop_key;
     while (got == Got::sysop_key) {
         InputWatch w;
-        start_watch(w);
-        if (remote() && !serial_carrier()) watchdog_ending("Loss of Carrier Detected!  Returning to BBS!", false);
+        door_watch_begin(w);
         while ((got = poll_sources(v)) == Got::nothing) {
             watch_step(w);
             idle(watch_interval_ms);
