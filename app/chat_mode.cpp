@@ -50,17 +50,18 @@ void chat_mode() {
     const NodeDirectoryWatch watch;
     show_chat_banner();
     announce_to_conference(session_state.alias.str() + " has just entered CHAT Mode ... ");
+    // The caller who only reads is watched too: time limit, inactivity, carrier.
+    InputWatch key_watch;
+    door_watch_begin(key_watch);
     while (!session_state.chat_quit_requested) {
         collect_messages();
-        if (!door_key_waiting()) {
-            door_idle_wait(chat_rescan_ms);
-            continue;
-        }
+        if (!door_watched_wait(key_watch, chat_rescan_ms)) continue;
         const std::uint8_t key = door_read_key();
         if (key == '/')
             chat_command_menu();
         else if (key != '\r')
             type_chat_message(key);
+        door_watch_begin(key_watch);
     }
     session_state.chat_quit_requested = false;
 }

@@ -1,6 +1,7 @@
 // Grammar of the first key in the input (xterm, VT220, Linux console, rxvt):
 //
-//   key   := 00h-1Ah | 1Ch-7Fh              the byte itself; 7Fh (Backspace) -> 08h
+//   key   := 01h-1Ah | 1Ch-7Fh              the byte itself; 7Fh (Backspace) -> 08h
+//          | 00h                            0, 03h (Ctrl-@ on a PC keyboard)
 //          | UTF-8 sequence                 its CP437 byte; no CP437 glyph -> swallowed
 //          | 80h-FFh not starting UTF-8     the byte itself (legacy code page terminal)
 //          | ESC                            partial; quiet: the ESC key
@@ -32,6 +33,7 @@ namespace platform {
 namespace {
 
 constexpr std::uint8_t esc = 0x1B;
+constexpr std::uint8_t nul_scan = 0x03;
 constexpr std::size_t max_csi_body = 32;
 
 using Bytes = std::span<const std::uint8_t>;
@@ -329,6 +331,10 @@ KeyDecode decode_key(std::span<const std::uint8_t> bytes, bool quiet) {
     if (bytes.empty()) return partial();
     const std::uint8_t b = bytes[0];
     if (b == esc) return decode_escape(bytes, quiet);
+    // NUL (Ctrl-@, Ctrl-Space) as a PC keyboard gives it: 0 and scan code
+    // 03h, an extended key without a function; as a lone 0 it would make
+    // the next key a scan code (C for F9, Space for Alt-D).
+    if (b == 0x00) return extended(1, nul_scan);
     if (b == 0x7F) return plain(1, '\b');
     if (b < 0x80) return plain(1, b);
     return decode_utf8(bytes, quiet);

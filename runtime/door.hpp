@@ -46,6 +46,7 @@ enum class MultitaskerKind : std::uint16_t { none = 0, desqview = 1, windows = 2
 struct RuntimeState {
     String255 door_name;
     StartTime start_time;
+    std::int64_t start_ms = 0;  // the monotonic clock at start_time: spans are elapsed time
     bool status_help_shown = false;
     std::uint16_t saved_cursor_shape = 0xFFFF;
     std::uint16_t video_segment = 0xB800;
@@ -98,6 +99,20 @@ void door_read_line(String255& line);
 // caller, a change in a watched directory, or `max_ms` (negative: no limit).
 // For loops that poll between other work, such as chat mode's scans.
 void door_idle_wait(int max_ms);
+
+// The watchdog's state for one wait: door_read_key keeps one for each wait.
+struct InputWatch {
+    std::int32_t minute_mark = 0;  // session seconds
+    std::int16_t expiry_count = 0;
+};
+// A wait for a key that also does other work between its passes (chat
+// mode's scans), watched as door_read_key's waits are: door_watch_begin
+// starts a wait (the carrier test, the status line, new minute periods);
+// door_watched_wait acts on waiting sysop keys (each starts a new wait), is
+// true when a key is waiting, and otherwise runs one watch step (the
+// inactivity and time endings) and sleeps as door_idle_wait does.
+void door_watch_begin(InputWatch& w);
+bool door_watched_wait(InputWatch& w, int max_ms);
 
 // Colour numbers of door_set_color.
 namespace color {

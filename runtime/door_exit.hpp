@@ -6,12 +6,15 @@
 
 [[noreturn]] void door_halt(int code);
 
-// A failed file operation: a one-line report on the local console, then the
-// exit chain, and the error's code as exit status.
+// A failed file operation: a one-line report on the local console, standard
+// error and the system log (once, however often the same failure comes
+// back while the door ends), then the exit chain, and the error's code as
+// exit status.
 [[noreturn]] void door_fatal_io_error(int code, std::string_view action, std::string_view path);
 
 void door_install_exit_handler(void (*handler)());
 
 // A start-up failure: two bells, the message and a line end on the local
-// console only, then the exit chain with exit code 0.
+// console (never to the caller), the message also on standard error and in
+// the system log, then the exit chain with exit code 0.
 [[noreturn]] void door_startup_failure(std::string_view message);

@@ -49,6 +49,7 @@ void door_init(int argc, char** argv) {
     const platform::TimeOfDay now = platform::clock().time_of_day();
     runtime_state.start_time = StartTime{static_cast<std::uint16_t>(now.hour), static_cast<std::uint16_t>(now.minute),
                                          static_cast<std::uint16_t>(now.second)};
+    runtime_state.start_ms = platform::clock().monotonic_ms();
     sysop_functions_install();
     prepare_console();
     status_line_show(true);

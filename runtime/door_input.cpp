@@ -19,11 +19,11 @@ void (*sysop_chat_hook)() = nullptr;
 void (*drop_to_dos_hook)() = nullptr;
 
 namespace {
-// The watch step changes only at whole seconds of the day.
+// The watch step changes only at whole seconds of the session.
 constexpr int watch_interval_ms = 1000;
 
 bool remote() { return caller_info.baud_rate != 0; }
-std::int32_t now_seconds() { return platform::seconds_of_day(platform::clock().time_of_day()); }
+std::int32_t now_seconds() { return session_seconds(); }
 
 [[noreturn]] void watchdog_ending(const char* message, bool pause) {
     door_goto_xy(1, 23);
@@ -84,8 +84,10 @@ void idle(int timeout_ms) {
     platform::console_flush();
     serial_flush();
     // Reading the terminal first keeps an unread key from waking the wait at
-    // once (a spin), and lets an unfinished key sequence resolve on time.
-    platform::console_key_waiting();
+    // once (a spin), and lets an unfinished key sequence resolve on time. A
+    // key or byte that came in while the door was writing ends the wait now:
+    // its descriptor has been read and would not wake it.
+    if (platform::console_key_waiting() || (remote() && serial_rx_ready())) return;
     platform::wait_for_activity(platform::console_wait_limit(timeout_ms));
 }
 
@@ -112,13 +114,28 @@ std::uint8_t door_read_local_key() {
     return 0;
 }
 
+void door_watch_begin(InputWatch& w) {
+    start_watch(w);
+    if (remote() && !serial_carrier()) watchdog_ending("Loss of Carrier Detected!  Returning to BBS!", false);
+}
+
+bool door_watched_wait(InputWatch& w, int max_ms) {
+    while (platform::console_next_key_is_extended()) {
+        door_read_local_key();
+        door_watch_begin(w);
+    }
+    if (platform::console_key_waiting() || (remote() && serial_rx_ready())) return true;
+    watch_step(w);
+    idle(max_ms);
+    return false;
+}
+
 std::uint8_t door_read_key() {
     std::uint8_t v = 0;
     Got got = Got::sysop_key;
     while (got == Got::sysop_key) {
         InputWatch w;
-        start_watch(w);
-        if (remote() && !serial_carrier()) watchdog_ending("Loss of Carrier Detected!  Returning to BBS!", false);
+        door_watch_begin(w);
         while ((got = poll_sources(v)) == Got::nothing) {
             watch_step(w);
             idle(watch_interval_ms);

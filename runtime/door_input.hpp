@@ -19,12 +19,6 @@ bool door_detect_ansi();
 extern void (*sysop_chat_hook)();
 extern void (*drop_to_dos_hook)();
 
-// The watchdog's state for one wait of door_read_key.
-struct InputWatch {
-    std::int32_t minute_mark = 0;
-    std::int16_t expiry_count = 0;
-};
-
 // Scan codes of the sysop's keys.
 namespace sysop_key {
 inline constexpr std::uint8_t f6 = 0x40, f7 = 0x41, f9 = 0x43, f10 = 0x44, alt_d = 0x20, home = 0x47;

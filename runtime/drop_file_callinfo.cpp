@@ -31,7 +31,7 @@ void read_callinfo_bbs() {
     c.baud_rate = speed_of_code(value_of(text_read_line(f)), c.baud_rate);
     c.user_location = text_read_line(f);
     c.security_level = low16(text_read_number_line(f));
-    c.minutes_allowed = low16(text_read_number_line(f));
+    c.minutes_allowed = allowance16(text_read_number_line(f));
     c.ansi_enabled = text_read_line(f) == "COLOR";
     text_skip_lines(f, 22);
     c.com_port = fourth_character(text_read_line(f));

@@ -1,5 +1,7 @@
 #include "runtime/drop_file_common.hpp"
 
+#include <algorithm>
+
 #include "platform/files.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_config.hpp"
@@ -42,6 +44,10 @@ void drop_text_close(TextFile& f, const DropFile& file) {
 }
 
 std::int16_t low16(std::int32_t n) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(n & 0xFFFF)); }
+
+std::int16_t allowance16(std::int32_t minutes) {
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(minutes, INT16_MIN, INT16_MAX));
+}
 
 std::int16_t fourth_character(std::string_view line) {
     if (line.size() < 4 || line[3] < '0' || line[3] > '9') return 0;

@@ -39,6 +39,9 @@ extern std::function<void()> drop_file_after_test;
 
 // A number stored in a 16-bit field keeps its low 16 bits.
 std::int16_t low16(std::int32_t n);
+// A time allowance in minutes, clamped to the 16-bit range: kept to its low
+// bits, a long allowance would wrap negative and end the session at once.
+std::int16_t allowance16(std::int32_t minutes);
 // The line's fourth character converted by value: a digit gives its value,
 // anything else (or a line shorter than four) 0. "COM2:" gives 2.
 std::int16_t fourth_character(std::string_view line);

@@ -28,7 +28,7 @@ void read_door32_sys() {
     c.user_name = text_read_line(f);
     c.user_alias = text_read_line(f);
     c.security_level = low16(text_read_number_line(f));
-    c.minutes_allowed = low16(text_read_number_line(f));
+    c.minutes_allowed = allowance16(text_read_number_line(f));
     c.ansi_enabled = text_read_number_line(f) >= 1;
     c.node_number = low16(text_read_number_line(f));
     drop_text_close(f, door32_sys);

@@ -28,7 +28,7 @@ void read_door_sys() {
     text_skip_lines(f, 3);
     c.security_level = low16(text_read_number_line(f));
     text_skip_lines(f, 3);
-    c.minutes_allowed = low16(text_read_number_line(f));
+    c.minutes_allowed = allowance16(text_read_number_line(f));
     c.ansi_enabled = text_read_line(f) == "GR";
     text_skip_lines(f, 15);
     c.user_alias = text_read_line(f);

@@ -24,6 +24,6 @@ void read_dorinfo_def() {
     c.user_location = text_read_line(f);
     c.ansi_enabled = text_read_line(f) == "1";
     c.security_level = low16(text_read_number_line(f));
-    c.minutes_allowed = low16(text_read_number_line(f));
+    c.minutes_allowed = allowance16(text_read_number_line(f));
     drop_text_close(f, dorinfo);
 }

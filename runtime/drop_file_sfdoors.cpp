@@ -18,7 +18,7 @@ void read_sfdoors_dat() {
     text_skip_lines(f, 2);
     c.baud_rate = text_read_number_line(f);
     c.com_port = low16(text_read_number_line(f));
-    c.minutes_allowed = low16(text_read_number_line(f));
+    c.minutes_allowed = allowance16(text_read_number_line(f));
     text_skip_lines(f, 2);
     c.ansi_enabled = text_read_line(f) == "TRUE";
     c.security_level = low16(text_read_number_line(f));

@@ -19,7 +19,7 @@ void read_tribbs_sys() {
     c.security_level = low16(text_read_number_line(f));
     text_skip_lines(f, 1);
     c.ansi_enabled = text_read_line(f) == "Y";
-    c.minutes_allowed = low16(text_read_number_line(f));
+    c.minutes_allowed = allowance16(text_read_number_line(f));
     text_skip_lines(f, 3);
     c.node_number = low16(text_read_number_line(f));
     c.com_port = low16(text_read_number_line(f));

@@ -133,6 +133,14 @@ void serial_attach(platform::CallerLine* line) {
 
 bool serial_is_open() { return the_port.open; }
 
+std::vector<int> serial_line_fds() {
+    std::vector<int> fds;
+    if (!the_port.open || !the_line) return fds;
+    for (int fd : {the_line->input_fd(), the_line->output_fd()})
+        if (fd >= 0) fds.push_back(fd);
+    return fds;
+}
+
 void serial_set_speed(std::int32_t speed) {
     if (speed <= 0) return;
     the_port.divisor = uart_divisor(speed);

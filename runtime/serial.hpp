@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/line.hpp"
 #include "runtime/serial_ring.hpp"
@@ -42,6 +43,8 @@ void serial_close();
 // closing steps, and puts the port back as it was at program start.
 void serial_attach(platform::CallerLine* line);
 bool serial_is_open();
+// The descriptors of the open line (none while the port is closed).
+std::vector<int> serial_line_fds();
 
 // The receive side: takes what the line has into the ring. The platform
 // wait calls it whenever the line is readable, as the receive interrupt

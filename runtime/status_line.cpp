@@ -14,9 +14,15 @@
 namespace {
 constexpr std::uint8_t status_attr = 0x70;
 
+// Cells are set directly and a text is cut at column 80: writing the last
+// column would wrap, and on row 25 scroll the status window away.
 void put_at(platform::Screen& s, int col, int row, std::string_view text) {
-    platform::screen_move_cursor(s, col, row);
-    for (char c : text) platform::screen_write_char(s, static_cast<std::uint8_t>(c));
+    const int y = s.window.top + row - 1;
+    for (char c : text) {
+        if (col > platform::screen_cols) break;
+        if (col >= 1) s.at(col, y) = platform::Cell{static_cast<std::uint8_t>(c), s.attr};
+        ++col;
+    }
 }
 
 std::string right3(int n) {
@@ -57,12 +63,13 @@ std::int32_t seconds_since(std::int32_t mark, std::int32_t now) {
     return now >= mark ? now - mark : now + 86400 - mark;
 }
 
-std::int16_t time_on_minutes() {
-    const std::int32_t now = platform::seconds_of_day(platform::clock().time_of_day());
-    const StartTime& t = runtime_state.start_time;
-    const std::int32_t start = t.hour * 3600 + t.minute * 60 + t.second;
-    return static_cast<std::int16_t>(seconds_since(start, now) / 60);
+std::int32_t session_seconds() {
+    return static_cast<std::int32_t>((platform::clock().monotonic_ms() - runtime_state.start_ms) / 1000);
 }
+
+// What a count by the clock of the day gives while that clock runs evenly:
+// after a whole day it starts again from 0.
+std::int16_t time_on_minutes() { return static_cast<std::int16_t>(session_seconds() % 86400 / 60); }
 
 std::int16_t time_left_minutes() {
     return static_cast<std::int16_t>(caller_info.minutes_allowed - time_on_minutes());

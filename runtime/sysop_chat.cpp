@@ -41,7 +41,7 @@ struct ChatHalf {
 };
 
 bool remote() { return caller_info.baud_rate != 0; }
-std::int32_t now_seconds() { return platform::seconds_of_day(platform::clock().time_of_day()); }
+std::int32_t now_seconds() { return session_seconds(); }
 
 std::string characters(std::span<const Cell> cells) {
     std::string s;

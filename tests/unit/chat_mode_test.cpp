@@ -222,3 +222,47 @@ TEST_F(ChatMode, HelpScreen) {
 }
 
 }  // namespace
+
+namespace {
+using ChatModeWatch = ChatFixture;
+
+// A caller who only reads in chat mode is watched as a key wait watches:
+// the same endings, the same messages, exit code 0.
+TEST_F(ChatModeWatch, IdleReaderMeetsTheWatchdog) {
+    const struct {
+        const char* name;
+        std::int32_t baud;
+        std::int16_t minutes;
+        bool carrier;
+        const char* message;
+        std::int64_t at_least_ms;
+    } cases[] = {
+        {"inactivity, remote", 2400, 60, true, "Keyboard input time has expired!", 183'000},
+        {"inactivity, local", 0, 60, true, "Keyboard input time has expired!", 183'000},
+        {"time used up", 2400, 1, true, "Sorry, your time has expired!", 60'000},
+        {"no carrier", 2400, 60, false, "Loss of Carrier Detected!  Returning to BBS!", 0},
+    };
+    for (const auto& c : cases) {
+        caller_info.baud_rate = c.baud;
+        caller_info.minutes_allowed = c.minutes;
+        line.carrier_on = c.carrier;
+        runtime_state.start_ms = fake_clock.now_ms;
+        const std::int64_t before = fake_clock.now_ms;
+        EXPECT_EQ(ending_of([] { chat_mode(); }), 0) << c.name;
+        EXPECT_NE(screen_text().find(c.message), std::string::npos) << c.name << "\n" << screen_text();
+        EXPECT_GE(fake_clock.now_ms - before, c.at_least_ms) << c.name;
+        EXPECT_LT(fake_clock.now_ms - before, c.at_least_ms + 10'000) << c.name;
+        platform::screen_clear_window(screen());
+    }
+}
+
+// A key starts a new wait: two minutes of reading, a chat line, and two
+// more minutes do not add up to the inactivity ending.
+TEST_F(ChatModeWatch, KeyStartsANewWait) {
+    go_remote();
+    fake_clock.at(120'000, [] { type_keys("hi\r"); });
+    fake_clock.at(240'000, [] { type_keys("/q"); });
+    chat_mode();
+    EXPECT_GE(fake_clock.now_ms, 240'000);
+}
+}  // namespace

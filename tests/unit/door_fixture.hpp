@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
+#include "platform/host_report.hpp"
 #include "platform/line.hpp"
 #include "platform/process.hpp"
 #include "runtime/ansi_local.hpp"
@@ -18,6 +20,15 @@
 struct Halted {
     int code;
 };
+
+// What the door gave the system log: "ident|priority|text" lines.
+inline std::vector<std::string>& syslog_lines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+inline void capture_syslog(const char* ident, int priority, const std::string& text) {
+    syslog_lines().push_back(std::string(ident) + "|" + std::to_string(priority) + "|" + text);
+}
 
 class DoorFixture : public ::testing::Test {
 protected:
@@ -36,12 +47,15 @@ protected:
         platform::set_clock(&fake_clock);
         platform::exit_chain_clear();
         platform::set_terminator([](int code) { throw Halted{code}; });
+        syslog_lines().clear();
+        platform::set_syslog_call(capture_syslog);
     }
     void TearDown() override {
         serial_attach(nullptr);
         platform::set_clock(nullptr);
         platform::exit_chain_clear();
         platform::set_terminator(nullptr);
+        platform::set_syslog_call(nullptr);
     }
 
     static platform::Screen& screen() { return platform::console().screen; }

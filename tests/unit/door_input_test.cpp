@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "door_fixture.hpp"
 #include "runtime/door_input.hpp"
@@ -51,6 +54,17 @@ TEST_F(DoorInput, CallersNulIsAKeyButLocalExtendedKeysNeverAre) {
     type_keys(extended(0x48) + "k");  // an arrow key is swallowed
     EXPECT_EQ(door_read_key(), 'k');
     EXPECT_EQ(door_read_key(), 0);
+}
+
+// The clock set two hours on, then back again, while the door waits: no
+// minute is used up and no inactivity period ends early.
+TEST_F(DoorInput, ClockStepsNeitherEndTheSessionNorTheWait) {
+    caller_info.baud_rate = 2400;
+    fake_clock.at(10'000, [this] { fake_clock.day_start_seconds += 7200; });
+    fake_clock.at(20'000, [this] { fake_clock.day_start_seconds -= 7300; });
+    fake_clock.at(150'000, [this] { line.incoming = "k"; });
+    EXPECT_EQ(door_read_key(), 'k');
+    EXPECT_EQ(time_on_minutes(), 2);
 }
 
 TEST_F(DoorInput, InactivityEndsTheDoorAfterThreeFullMinutePeriods) {
@@ -214,5 +228,68 @@ TEST_F(DoorInputKeys, KeyTestActsOnSysopKeysAndGoesOn) {
     EXPECT_TRUE(door_key_waiting());
     EXPECT_EQ(caller_info.minutes_allowed, 55);
     EXPECT_EQ(door_read_key(), 'x');
+}
+
+// NUL from the sysop's keyboard (Ctrl-@, Ctrl-Space) has no function: the
+// key after it stays an ordinary key, not F9 (C) or Alt-D (Space).
+TEST_F(DoorInputKeys, SysopsNulIsAKeyWithoutAFunction) {
+    static bool dropped = false;
+    dropped = false;
+    drop_to_dos_hook = [] { dropped = true; };
+    terminal->input = std::string("\0C\0 ", 4);
+    EXPECT_EQ(door_read_key(), 'C');
+    EXPECT_EQ(door_read_key(), ' ');
+    EXPECT_FALSE(dropped);
+    drop_to_dos_hook = nullptr;
+}
+}  // namespace
+
+namespace {
+// A terminal whose key arrives while the door writes to it, as a sysop's
+// key does while the screen is being brought up to date.
+struct TypingTerminal final : platform::SysopTerminal {
+    std::string input;
+    std::string arrives_on_write;
+    void write(std::string_view) override { input += std::exchange(arrives_on_write, {}); }
+    std::size_t read(std::uint8_t* buffer, std::size_t size) override {
+        const std::size_t n = std::min(size, input.size());
+        std::copy_n(input.begin(), n, buffer);
+        input.erase(0, n);
+        return n;
+    }
+    int input_fd() const override { return -1; }
+    platform::TermSize size() const override { return {80, 25}; }
+    void suspend() override {}
+    void resume() override {}
+};
+
+class DoorInputWhileWriting : public DoorInput {
+protected:
+    TypingTerminal* terminal = nullptr;
+    void SetUp() override {
+        DoorInput::SetUp();
+        auto t = std::make_unique<TypingTerminal>();
+        terminal = t.get();
+        platform::console_attach(std::move(t), false);
+        platform::console().pending.clear();
+    }
+    void TearDown() override {
+        platform::console_attach(nullptr, false);
+        DoorInput::TearDown();
+    }
+};
+
+// The key is read off the terminal just before the wait would sleep; it
+// must end the wait at once, not after the next second.
+TEST_F(DoorInputWhileWriting, KeyThatArrivesDuringOutputEndsTheWaitAtOnce) {
+    for (const std::int32_t baud : {0, 2400}) {
+        caller_info.baud_rate = baud;
+        platform::console_flush();
+        terminal->arrives_on_write = "k";
+        screen().at(1, 1).ch = static_cast<std::uint8_t>('A' + baud % 7);  // something to write
+        const std::int64_t before = fake_clock.now_ms;
+        EXPECT_EQ(door_read_key(), 'k');
+        EXPECT_LT(fake_clock.now_ms - before, 100) << "baud " << baud;
+    }
 }
 }  // namespace

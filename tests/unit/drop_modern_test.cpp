@@ -119,3 +119,33 @@ TEST_F(DropModern, Door32KeepsTheLineForTheSerialDriver) {
     }
 }
 }  // namespace
+
+namespace {
+// An allowance beyond 16 bits takes the largest one in every text format,
+// never the low 16 bits (40000 would wrap to -25536 and end the session).
+TEST_F(DropModern, AllowancesBeyondSixteenBitsAreClamped) {
+    const struct {
+        const char* format;
+        void (*read)();
+        int line;
+        const char* shown;  // minutes, or seconds for CHAIN.TXT
+        std::int16_t minutes;
+    } cases[] = {
+        {"door_sys", read_door_sys, 19, "40000", 32767},     {"dorinfo1_def", read_dorinfo_def, 12, "40000", 32767},
+        {"callinfo_bbs", read_callinfo_bbs, 5, "40000", 32767}, {"sfdoors_dat", read_sfdoors_dat, 7, "40000", 32767},
+        {"tribbs_sys", read_tribbs_sys, 7, "40000", 32767},   {"door32_sys", read_door32_sys, 9, "40000", 32767},
+        {"chain_txt", read_chain_txt, 16, "3000000", 32767},   {"door_sys", read_door_sys, 19, "-70000", -32768},
+    };
+    for (const auto& c : cases) {
+        const std::string name = stage(c.format, "telnet");
+        std::string bytes = staged(name);
+        if (bytes.find("\r\n") == std::string::npos)  // written with LF line ends
+            for (std::size_t at = 0; (at = bytes.find('\n', at)) != std::string::npos; at += 2) bytes.insert(at, "\r");
+        dir.write(name, bytes);
+        patch_line(name, c.line, c.shown);
+        caller_info = CallerInfo{};
+        c.read();
+        EXPECT_EQ(caller_info.minutes_allowed, c.minutes) << c.format << " " << c.shown;
+    }
+}
+}  // namespace

@@ -48,7 +48,7 @@ std::string show(const std::string& s) {
 const std::vector<Case> complete_keys = {
     // plain bytes
     {"a", {'a'}}, {"Z", {'Z'}}, {"~", {'~'}}, {"\r", {'\r'}}, {"\n", {'\n'}}, {"\t", {'\t'}},
-    {std::string(1, '\0'), {0}}, {"\x01", {0x01}}, {"\x08", {0x08}}, {"\x7f", {0x08}},
+    {std::string(1, '\0'), ext(0x03)}, {"\x01", {0x01}}, {"\x08", {0x08}}, {"\x7f", {0x08}},
     // cursor and editing keys
     {ESC "[A", ext(0x48)}, {ESC "[B", ext(0x50)}, {ESC "[C", ext(0x4D)}, {ESC "[D", ext(0x4B)},
     {ESC "[H", ext(0x47)}, {ESC "[F", ext(0x4F)},

@@ -47,6 +47,33 @@ TEST_F(StatusLine, NormalVariantLayout) {
     EXPECT_EQ(screen().at(80, 25).attr, 0x70);
 }
 
+// A number as wide as four columns reaches column 80 of row 25; the status
+// window must not scroll, whatever the widths.
+TEST_F(StatusLine, WideNumbersAndLongTextsNeverScroll) {
+    const std::string long_name(200, 'N');  // more than both rows hold
+    const struct {
+        std::int16_t allowed;
+        const char* name;
+        const char* row25_end;
+    } cases[] = {{5000, "Jo Caller", "Time Left :5000"},
+                 {-500, "Jo Caller", "Time Left :-500"},
+                 {32767, "Jo Caller", "Time Left :32767"},
+                 {60, long_name.c_str(), "Time Left : 60"}};
+    for (const auto& c : cases) {
+        caller_info.minutes_allowed = c.allowed;
+        caller_info.user_name = c.name;
+        runtime_state.door_name = "Gabblery";
+        status_line_show(true);
+        status_line_show(false);
+        const std::string end = std::string(c.row25_end).substr(0, 15);
+        EXPECT_EQ(column_of(25, end), 66) << row_text(25);
+        EXPECT_EQ(row_text(24).substr(1, 2), std::string(c.name).substr(0, 2)) << row_text(24);
+        EXPECT_EQ(column_of(25, "Security Level: 0"), 2) << row_text(25);
+        EXPECT_EQ(row_text(23), "");
+        EXPECT_EQ(screen().at(80, 25).attr, 0x70);
+    }
+}
+
 TEST_F(StatusLine, RedrawRestoresTheDoorsWindowCursorAndColour) {
     screen().attr = 0x0E;
     platform::screen_move_cursor(screen(), 12, 7);
@@ -85,5 +112,19 @@ TEST_F(StatusLine, MinutesOnAndLeft) {
     status_line_show(false);
     EXPECT_EQ(column_of(25, "Time Left : -1"), 66);
     EXPECT_EQ(column_of(24, "Time On  :  61"), 66);
+}
+
+// Summer time or a corrected clock moves the time of day, not the session.
+TEST_F(StatusLine, ClockStepsChangeNoMinutes) {
+    for (const int step : {3600, -3600, -30, 86000}) {
+        start_at(10, 0, 0);
+        fake_clock.now_ms = 90'000;
+        fake_clock.day_start_seconds += step;
+        EXPECT_EQ(time_on_minutes(), 1) << step;
+        EXPECT_EQ(time_left_minutes(), 59) << step;
+    }
+    start_at(10, 0, 0);
+    fake_clock.now_ms = 86'400'000 + 61'000;  // a whole day and a minute
+    EXPECT_EQ(time_on_minutes(), 1);
 }
 }  // namespace
