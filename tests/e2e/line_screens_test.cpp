@@ -1,8 +1,10 @@
-// What the caller sees, for every way a BBS hands the caller to the door:
-// the sysop's rows 1 to 23, characters and colours, on the caller's
-// terminal after the welcome screen, the alias choice, the main menu and a
-// chat line from another node; with ANSI off, text, CR LF and form feeds only.
+// What the caller sees, for every way a BBS hands the caller to the door and
+// on terminals of both dialects: the sysop's rows 1 to 23, characters and
+// colours, on the caller's terminal after the welcome screen, the alias
+// choice, the main menu and a chat line from another node; with ANSI off,
+// text, CR LF and form feeds only.
 #include <string>
+#include <tuple>
 
 #include "line_harness.hpp"
 
@@ -12,10 +14,10 @@ namespace {
 const std::string alias_question = "Please select your username";
 const std::string menu_question = "Please enter your choice ?";
 
-struct LineScreens : testing::TestWithParam<Wiring> {};
+struct LineScreens : testing::TestWithParam<std::tuple<Wiring, Dialect>> {};
 
 TEST_P(LineScreens, CallerSeesTheSysopsRowsAndTypesIntoTheDoor) {
-    WiredDoor d(GetParam());
+    WiredDoor d(std::get<0>(GetParam()), true, {}, 1, {}, std::get<1>(GetParam()));
     ASSERT_TRUE(d.both_show(question));
     EXPECT_TRUE(same_rows(d.sysop, d.caller.view()));
     EXPECT_EQ(d.caller.view().cursor().row, d.sysop.cursor().row);
@@ -28,6 +30,8 @@ TEST_P(LineScreens, CallerSeesTheSysopsRowsAndTypesIntoTheDoor) {
     d.caller.send("2");
     ASSERT_TRUE(d.both_show(menu_question));
     EXPECT_TRUE(same_rows(d.sysop, d.caller.view()));
+    EXPECT_EQ(d.caller.view().cursor().row, d.sysop.cursor().row);
+    EXPECT_EQ(d.caller.view().cursor().col, d.sysop.cursor().col);
     // The status line is the sysop's alone.
     EXPECT_NE(d.sysop.row_text(25).find("(38400)"), std::string::npos) << d.sysop.dump();
     EXPECT_EQ(d.caller.view().row_text(24), "");
@@ -35,12 +39,16 @@ TEST_P(LineScreens, CallerSeesTheSysopsRowsAndTypesIntoTheDoor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wirings, LineScreens,
-                         testing::Values(Wiring::stdio, Wiring::stdio_no_colon, Wiring::tty, Wiring::door32_telnet,
-                                         Wiring::local_stdio, Wiring::door32_local_stdio),
-                         [](const auto& p) { return wiring_name(p.param); });
+                         testing::Combine(testing::Values(Wiring::stdio, Wiring::stdio_no_colon, Wiring::tty,
+                                                          Wiring::door32_telnet, Wiring::local_stdio,
+                                                          Wiring::door32_local_stdio),
+                                          testing::Values(Dialect::ansi_bbs, Dialect::xterm)),
+                         [](const auto& p) {
+                             return wiring_name(std::get<0>(p.param)) + dialect_name(std::get<1>(p.param));
+                         });
 
 TEST(LineScreens, AChatLineFromAnotherNodeReachesTheCallerAsTheSysopSeesIt) {
-    WiredDoor one(Wiring::stdio);
+    WiredDoor one(Wiring::stdio, true, {}, 1, {}, Dialect::xterm);
     WiredDoor two(Wiring::tty, true, {}, 2, one.site.node_dir);
     for (WiredDoor* d : {&one, &two}) {
         ASSERT_TRUE(d->both_show(question));

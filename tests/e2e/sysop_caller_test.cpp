@@ -49,12 +49,13 @@ std::string first_difference(const std::string& before, const std::string& now) 
 struct SysopAndCaller {
     DoorSite site;
     VirtualTerminal sysop;
-    CallerSide caller{CallerSide::Kind::pty};
+    CallerSide caller;
     std::unique_ptr<LineDoor> door;
 
     // `name_console`: GABBLERY_CONSOLE names the sysop's terminal, which
     // makes it known to be the sysop's (Alt-D is offered only then).
-    explicit SysopAndCaller(bool ansi, bool name_console = false) {
+    explicit SysopAndCaller(bool ansi, bool name_console = false, Dialect dialect = Dialect::ansi_bbs)
+        : caller(CallerSide::Kind::pty, false, dialect) {
         write_file(site.drop_dir / "DOOR.SYS", remote_door_sys("COM1:", ansi));
         LineDoorOptions o;
         o.args = {site.config.string()};
@@ -99,8 +100,10 @@ struct SysopAndCaller {
 
 // ---------------------------------------------------------------- split screen
 
-TEST(SysopChatWithCaller, SplitScreenOnBothSidesAndBothScreensComeBack) {
-    SysopAndCaller d(true);
+struct SplitScreenChat : testing::TestWithParam<Dialect> {};
+
+TEST_P(SplitScreenChat, OnBothSidesAndBothScreensComeBack) {
+    SysopAndCaller d(true, false, GetParam());
     d.to_main_menu();
     const std::string sysop_before = picture(d.sysop), caller_before = picture(d.far());
 
@@ -157,6 +160,9 @@ TEST(SysopChatWithCaller, SplitScreenOnBothSidesAndBothScreensComeBack) {
     d.caller.send("q");
     EXPECT_TRUE(exited_with(d.door->wait_exit(), 0)) << d.far().dump();
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialects, SplitScreenChat, testing::Values(Dialect::ansi_bbs, Dialect::xterm),
+                         [](const auto& p) { return dialect_name(p.param); });
 
 // ---------------------------------------------------------------- line mode
 
