@@ -161,6 +161,30 @@ TEST_P(SplitScreenChat, OnBothSidesAndBothScreensComeBack) {
     EXPECT_TRUE(exited_with(d.door->wait_exit(), 0)) << d.far().dump();
 }
 
+TEST_P(SplitScreenChat, TheCallersSequencesAndControlBytesLeaveTheLayout) {
+    SysopAndCaller d(true, false, GetParam());
+    d.to_main_menu();
+    d.sysop.send(f10);
+    ASSERT_TRUE(d.both_row(11, divider));
+    d.sysop.send("s");
+    ASSERT_TRUE(d.both_row(1, "s"));
+    // A clear and a cursor move sent whole are no keys; a bell and a lone
+    // ESC show as dots.
+    d.caller.send("x\x1b[2J\x1b[1;1Hy\x07\x1b");
+    d.door->settle(200);
+    d.caller.send("z");
+    ASSERT_TRUE(d.both_row(12, "xy..z"));
+    for (const VirtualTerminal* t : d.screens()) {
+        EXPECT_EQ(t->row_text(1), "s") << t->dump();
+        EXPECT_EQ(t->row_text(11), divider) << t->dump();
+    }
+    EXPECT_EQ(d.sysop.bells(), 0);
+    d.sysop.send(esc);
+    ASSERT_TRUE(d.both_show(menu_question));
+    d.caller.send("q");
+    EXPECT_TRUE(exited_with(d.door->wait_exit(), 0)) << d.far().dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialects, SplitScreenChat, testing::Values(Dialect::ansi_bbs, Dialect::xterm),
                          [](const auto& p) { return dialect_name(p.param); });
 
