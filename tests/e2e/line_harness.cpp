@@ -291,6 +291,7 @@ std::string wiring_name(Wiring w) {
     case Wiring::stdio_no_colon: return "StdioWithoutColon";
     case Wiring::tty: return "Tty";
     case Wiring::door32_telnet: return "Door32Telnet";
+    case Wiring::door32_stdin: return "Door32Stdin";
     case Wiring::local_stdio: return "LocalDropFileStdio";
     case Wiring::door32_local_stdio: return "Door32LocalStdio";
     }
@@ -302,7 +303,7 @@ void PrintTo(Wiring w, std::ostream* os) { *os << wiring_name(w); }
 namespace {
 // The caller is a telnet client where the door's line speaks telnet.
 bool speaks_telnet(Wiring w, const std::vector<std::pair<std::string, std::string>>& env) {
-    bool on = w == Wiring::door32_telnet;
+    bool on = w == Wiring::door32_telnet || w == Wiring::door32_stdin;
     for (const auto& [k, v] : env)
         if (k == "GABBLERY_TELNET") on = v == "on";
     return on;
@@ -334,6 +335,11 @@ WiredDoor::WiredDoor(Wiring w, bool ansi, std::vector<std::pair<std::string, std
         config.bbs_type = "DOOR32";
         write_file(site.drop_dir / "DOOR32.SYS", door32_sys(2, door32_handle, ansi));
         o.inherit = {{door32_handle, caller.door_fd()}};
+        break;
+    case Wiring::door32_stdin:
+        config.bbs_type = "DOOR32";
+        write_file(site.drop_dir / "DOOR32.SYS", door32_sys(2, -1, ansi));
+        o.stdio = caller.door_fd();
         break;
     case Wiring::local_stdio:
     case Wiring::door32_local_stdio:

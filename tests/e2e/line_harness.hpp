@@ -145,6 +145,7 @@ enum class Wiring {
     stdio_no_colon,      // the same with "COM1"
     tty,                 // DOOR.SYS "COM1:", GABBLERY_COM1=<a pseudo-terminal standing in for a serial tty>
     door32_telnet,       // DOOR32.SYS comm type 2 with an inherited telnet socket
+    door32_stdin,        // DOOR32.SYS comm type 2 with handle -1 and the caller on stdin
     local_stdio,         // DOOR.SYS "COM0:" with the caller on stdin, GABBLERY_LOCAL_LINE=stdio
     door32_local_stdio,  // DOOR32.SYS comm type 0 with the caller on stdin, GABBLERY_LOCAL_LINE=stdio
 };
