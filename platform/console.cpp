@@ -54,6 +54,16 @@ void console_attach(std::unique_ptr<SysopTerminal> terminal, bool sysop_known) {
     con.render = RenderState{};
     if (!con.terminal) return;
     wait_add_source(con.terminal->input_fd());
+    if (con.held) return;
+    con.terminal->write(render_begin(con.render));
+    console_flush();
+}
+
+void console_show() {
+    LocalConsole& con = the_console;
+    if (!con.held) return;
+    con.held = false;
+    if (!con.terminal) return;
     con.terminal->write(render_begin(con.render));
     console_flush();
 }
@@ -62,6 +72,8 @@ void console_open(int callers_line_fd) {
     const ConsoleChoice choice = choose_console(std::getenv("GABBLERY_CONSOLE"), controlling_tty_is(callers_line_fd));
     std::unique_ptr<SysopTerminal> terminal;
     if (choice.kind == ConsoleChoice::Kind::device) terminal = open_tty_terminal(choice.path);
+    // The controlling terminal may turn out to be the caller's line.
+    the_console.held = !choice.named;
     console_attach(std::move(terminal), choice.named);
 }
 
@@ -77,6 +89,7 @@ void console_release_if_line(int callers_line_fd) {
 
 void console_close() {
     LocalConsole& con = the_console;
+    console_show();  // an ending before the line was known: its message is the sysop's to read
     if (!con.terminal) return;
     console_flush();
     con.terminal->write(render_end(con.render, con.screen, con.terminal->size()));
@@ -86,6 +99,7 @@ void console_close() {
 
 void console_flush() {
     LocalConsole& con = the_console;
+    if (con.held) return;
     if (!con.terminal) {
         con.screen.pending_bells = 0;
         return;
@@ -113,6 +127,7 @@ void console_trust_keyboard() { the_console.sysop_known = the_console.terminal !
 
 std::uint8_t console_read_key() {
     LocalConsole& con = the_console;
+    console_show();  // a question on the console, before any line (a local logon)
     console_flush();
     while (!console_key_waiting()) {
         const int timeout = con.pending.empty() ? -1 : esc_quiet_ms;

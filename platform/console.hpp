@@ -23,6 +23,9 @@ struct LocalConsole {
     std::vector<std::uint8_t> pending;  // terminal bytes of an unfinished key
     std::int64_t pending_since_ms = 0;
     bool sysop_known = false;  // the keyboard is known to be the sysop's
+    // Nothing is drawn on the terminal until it is known not to be the
+    // caller's line (console_show).
+    bool held = false;
     bool break_check = true;
 };
 
@@ -33,6 +36,9 @@ void console_attach(std::unique_ptr<SysopTerminal> terminal, bool sysop_known);
 // Opens the terminal chosen by GABBLERY_CONSOLE and the controlling
 // terminal; `callers_line_fd` is the caller's line when it is a descriptor.
 void console_open(int callers_line_fd);
+// Draws the console from now on: the caller's line is open (and the console
+// released if it is that line), or the door goes on or ends without one.
+void console_show();
 // Hands the terminal back as it was found.
 void console_close();
 // Once the caller's line is open on descriptor `callers_line_fd`: when the

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string_view>
 
@@ -48,6 +49,8 @@ LineTarget com_port_line(int port) {
     if (target.kind == LineTarget::Kind::none) target = {LineTarget::Kind::device, "/dev/ttyS" + std::to_string(port - 1), -1};
     return target;
 }
+
+bool descriptor_open(long fd) { return fd >= 0 && fd <= INT_MAX && valid_fd(static_cast<int>(fd)); }
 
 LineTarget local_line() { return parse_line_target(std::getenv("GABBLERY_LOCAL_LINE")); }
 TelnetSetting telnet_setting() { return parse_telnet_setting(std::getenv("GABBLERY_TELNET")); }

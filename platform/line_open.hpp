@@ -34,6 +34,9 @@ LineTarget com_port_line(int port);
 LineTarget local_line();
 TelnetSetting telnet_setting();
 
+// Whether `fd` is a descriptor open in this process.
+bool descriptor_open(long fd);
+
 // How a line is named to the sysop in messages: the path, "stdio", "fd:N".
 std::string line_name(const LineTarget& target);
 

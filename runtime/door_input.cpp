@@ -5,11 +5,14 @@
 // passes, until a key, a byte, or the next second.
 #include "runtime/door_input.hpp"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "platform/wait.hpp"
+#include "runtime/caller_keys.hpp"
 #include "runtime/door_exit.hpp"
 #include "runtime/multitasker.hpp"
 #include "runtime/serial.hpp"
@@ -23,6 +26,55 @@ namespace {
 constexpr int watch_interval_ms = 1000;
 
 bool remote() { return caller_info.baud_rate != 0; }
+
+// An unfinished escape sequence (or a lone ESC) at the front of the caller's
+// bytes, and since when it has been that long.
+struct CallerPending {
+    std::size_t length = 0;
+    std::int64_t since_ms = 0;
+};
+CallerPending caller_pending;
+
+// The caller's unread bytes from the oldest, as many as a sequence can take.
+std::vector<std::uint8_t> caller_front() {
+    const ReceiveRing& r = serial_port().ring;
+    std::vector<std::uint8_t> front;
+    for (std::size_t i = r.head; i != r.tail && front.size() <= caller_sequence_max; i = (i + 1) % r.cells.size())
+        front.push_back(r.cells[i]);
+    return front;
+}
+
+void drop_caller_bytes(std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) serial_rx_byte();
+}
+
+// Drops the escape sequences at the front of what the caller sent; true
+// when a byte is left to be taken as a key. A sequence must be whole among
+// the bytes that have arrived: what is unfinished after the quiet time is
+// dropped, or, when it is a lone ESC, is the ESC key.
+bool caller_key_ready() {
+    if (!remote()) return false;
+    while (serial_rx_ready()) {
+        CallerSequence seq = scan_caller_sequence(caller_front());
+        if (seq.status == CallerSequence::Status::unfinished) {
+            serial_receive();  // the rest may be on the line already
+            seq = scan_caller_sequence(caller_front());
+        }
+        if (seq.status == CallerSequence::Status::none) break;
+        if (seq.status == CallerSequence::Status::unfinished) {
+            const std::int64_t now = platform::clock().monotonic_ms();
+            if (caller_pending.length != seq.used) caller_pending = {seq.used, now};
+            if (now - caller_pending.since_ms < platform::esc_quiet_ms) return false;
+            caller_pending = {};
+            if (seq.used == 1) return true;
+        }
+        caller_pending = {};
+        drop_caller_bytes(seq.used);
+    }
+    caller_pending = {};
+    return serial_rx_ready();
+}
+
 std::int32_t now_seconds() { return session_seconds(); }
 
 [[noreturn]] void watchdog_ending(const char* message, bool pause) {
@@ -86,8 +138,13 @@ void idle(int timeout_ms) {
     // Reading the terminal first keeps an unread key from waking the wait at
     // once (a spin), and lets an unfinished key sequence resolve on time. A
     // key or byte that came in while the door was writing ends the wait now:
-    // its descriptor has been read and would not wake it.
-    if (platform::console_key_waiting() || (remote() && serial_rx_ready())) return;
+    // its descriptor has been read and would not wake it. An unfinished
+    // sequence from the caller waits out its quiet time instead.
+    if (platform::console_key_waiting()) return;
+    if (caller_pending.length != 0)
+        timeout_ms = timeout_ms < 0 ? platform::esc_quiet_ms : std::min(timeout_ms, platform::esc_quiet_ms);
+    else if (remote() && serial_rx_ready())
+        return;
     platform::wait_for_activity(platform::console_wait_limit(timeout_ms));
 }
 
@@ -99,7 +156,7 @@ Got poll_sources(std::uint8_t& v) {
         v = door_read_local_key();
         return v != 0 ? Got::key : Got::sysop_key;
     }
-    if (remote() && serial_rx_ready()) {
+    if (caller_key_ready()) {
         v = serial_rx_byte();
         return Got::byte;
     }
@@ -149,13 +206,16 @@ bool door_key_waiting() {
     // mode's scans) then goes on, instead of blocking in door_read_key until
     // the caller types.
     while (platform::console_next_key_is_extended()) door_read_local_key();
-    return platform::console_key_waiting() || (remote() && serial_rx_ready());
+    return platform::console_key_waiting() || caller_key_ready();
 }
+
+bool door_caller_key_waiting() { return caller_key_ready(); }
 
 void door_read_line(String255& line) {
     std::string buffer;
     for (std::uint8_t c = door_read_key(); c != '\r'; c = door_read_key()) {
-        if (c == '\b') {
+        // DEL is the Backspace key of many terminals.
+        if (c == '\b' || c == 0x7F) {
             if (buffer.empty()) continue;
             buffer.pop_back();
             door_write("\b");

@@ -11,6 +11,9 @@ std::uint8_t door_read_local_key();
 // The caller's next byte, or -1 after `seconds` (18 ticks each) without one.
 // Ends the door without a message when carrier is lost.
 std::int16_t serial_wait_byte(std::uint16_t seconds);
+// Whether a key from the caller is waiting, the escape sequences of their
+// terminal's function and arrow keys dropped first.
+bool door_caller_key_waiting();
 // Whether the caller's terminal answers a cursor-position request.
 bool door_detect_ansi();
 

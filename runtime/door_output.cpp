@@ -71,7 +71,9 @@ void door_set_color(std::int16_t fg, std::int16_t bg) {
 }
 
 void door_clear_screen() {
-    door_write(caller_info.ansi_enabled ? "\x1b[2J" : "\f");
+    // ESC [H as well: a terminal of the xterm kind leaves the cursor where it
+    // was on ESC [2J, where an ANSI-BBS one homes it.
+    door_write(caller_info.ansi_enabled ? "\x1b[2J\x1b[H" : "\f");
     status_line_show(false);
 }
 

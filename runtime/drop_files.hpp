@@ -15,7 +15,10 @@ bool drop_file_exists(std::string_view name);
 std::string trim_blanks(std::string_view s);
 
 void read_door_sys();     // DOOR.SYS
-void read_dorinfo_def();  // DORINFO1.DEF
+void read_dorinfo_def();  // DORINFO1.DEF, else the lowest DORINFO<n>.DEF
+// n for a name DORINFO<n>.DEF in any letter case (n from 1 to 9999, without
+// leading zeros), else 0.
+std::int16_t dorinfo_node_of(std::string_view name);
 void read_callinfo_bbs(); // CALLINFO.BBS
 void read_sfdoors_dat();  // SFDOORS.DAT
 void read_pcboard_sys();  // PCBOARD.SYS with the USERS file

@@ -96,12 +96,14 @@ bool local_logon() {
 
 const SerialPort& serial_port() { return the_port; }
 
-void serial_open(std::int16_t port, std::int16_t irq) {
+namespace {
+void open_callers_line(std::int16_t port, std::int16_t irq) {
     if (the_port.open) return;
     CallerLineWiring wiring;
     if (port >= 1 && port <= 4) wiring.com = platform::com_port_line(port);
     wiring.local = platform::local_line();
     wiring.telnet = platform::telnet_setting();
+    wiring.door32_handle_open = platform::descriptor_open(door32_line.handle);
     const CallerLineChoice choice = choose_caller_line(port, door32_line, local_logon(), wiring);
     if (choice.target.kind == platform::LineTarget::Kind::none) {
         // Nothing to reach the caller by: the session runs on the console
@@ -117,6 +119,12 @@ void serial_open(std::int16_t port, std::int16_t irq) {
     owned_line = platform::fd_line(ends, choice.options);
     open_on(owned_line.get(), port, irq);
     if (caller_info.baud_rate == 0) caller_info.baud_rate = nominal_line_speed;
+}
+}  // namespace
+
+void serial_open(std::int16_t port, std::int16_t irq) {
+    open_callers_line(port, irq);
+    platform::console_show();
 }
 
 void serial_attach(platform::CallerLine* line) {

@@ -12,10 +12,14 @@ CallerLineChoice choose_caller_line(int port, const Door32Line& door32, bool loc
     if (port >= 1 && port <= 4) {
         c.target = wiring.com;
         c.label = "COM" + std::to_string(port) + " line '" + platform::line_name(c.target) + "'";
-    } else if (!local_logon && (door32.comm_type == 1 || door32.comm_type == 2) && door32.handle >= 0 &&
-               door32.handle <= INT_MAX) {
-        c.target = {LineTarget::Kind::fd, {}, static_cast<int>(door32.handle)};
-        c.label = "DOOR32.SYS line handle " + std::to_string(door32.handle);
+    } else if (!local_logon && (door32.comm_type == 1 || door32.comm_type == 2)) {
+        if (wiring.door32_handle_open && door32.handle >= 0 && door32.handle <= INT_MAX) {
+            c.target = {LineTarget::Kind::fd, {}, static_cast<int>(door32.handle)};
+            c.label = "DOOR32.SYS line handle " + std::to_string(door32.handle);
+        } else {
+            c.target = {LineTarget::Kind::stdio, {}, -1};
+            c.label = "DOOR32.SYS line 'stdio'";
+        }
         // The BBS negotiated with the client already; the door only decodes.
         if (door32.comm_type == 2 && wiring.telnet == TelnetSetting::unset) c.options.telnet = true;
     } else if (!local_logon && wiring.local.kind != LineTarget::Kind::none) {

@@ -4,6 +4,8 @@
 // 1. COM1 to COM4: the line wired to that port;
 // 2. otherwise DOOR32.SYS comm type 1 (serial) or 2 (telnet): its handle,
 //    which speaks telnet for comm type 2 unless the telnet setting is off;
+//    a handle that is no open descriptor (-1, as some packages write)
+//    means the caller is on standard input and output;
 // 3. otherwise, for a drop file that said "local", GABBLERY_LOCAL_LINE;
 // 4. otherwise no line. A local logon (/L) never takes 2 or 3.
 // The telnet setting "on" makes any line telnet, with the door as the
@@ -19,6 +21,7 @@ struct CallerLineWiring {
     platform::LineTarget com;    // the line of the port asked for, when it is 1 to 4
     platform::LineTarget local;  // GABBLERY_LOCAL_LINE
     platform::TelnetSetting telnet = platform::TelnetSetting::unset;
+    bool door32_handle_open = false;  // the DOOR32.SYS handle is an open descriptor
 };
 
 struct CallerLineChoice {

@@ -77,8 +77,6 @@ void saved_screen_take(SavedScreen& saved) {
 void saved_screen_give_back(const SavedScreen& saved) {
     door_set_color(saved.fg, saved.bg);
     door_clear_screen();
-    // A terminal of the xterm kind leaves the cursor where it was on a clear.
-    door_goto_xy(1, 1);
     redraw_saved_screen(saved.cells);
     door_set_color(saved.fg, saved.bg);
     door_write(" \b");

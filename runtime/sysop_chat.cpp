@@ -131,11 +131,11 @@ void split_screen_chat() {
                 chatting = false;
             else
                 put_in_half(sysop, c);
-        } else if (remote() && serial_rx_ready()) {
-            const std::uint8_t c = door_read_key();
-            if (c == form_feed) continue;
+        } else if (door_caller_key_waiting()) {
+            const std::int16_t c = chat_caller_char(door_read_key());
+            if (c < 0) continue;
             make_active(active, caller);
-            put_in_half(caller, c);
+            put_in_half(caller, static_cast<std::uint8_t>(c));
         } else {
             chat_wait();
         }
@@ -176,9 +176,12 @@ void line_mode_chat(std::int32_t minute_mark) {
             }
             if (c != 0) put_in_line(c);
         }
-        if (remote() && serial_rx_ready()) {
-            door_set_color(color::light_cyan, color::black);
-            put_in_line(serial_rx_byte());  // an ESC from the caller is a character
+        if (door_caller_key_waiting()) {
+            const std::int16_t c = chat_caller_char(serial_rx_byte());
+            if (c >= 0) {
+                door_set_color(color::light_cyan, color::black);
+                put_in_line(static_cast<std::uint8_t>(c));
+            }
         }
         chat_wait();
     }
@@ -192,6 +195,13 @@ void line_mode_chat(std::int32_t minute_mark) {
 }  // namespace
 
 // ---------------------------------------------------------------- wraps
+
+std::int16_t chat_caller_char(std::uint8_t c) {
+    if (c == '\r' || c == '\b') return c;
+    if (c == 0x7F) return '\b';
+    if (c == 0 || c == '\n' || c == form_feed) return -1;
+    return c < 0x20 ? '.' : c;
+}
 
 WordWrap chat_word_wrap_plan(std::string_view text, std::uint8_t c) {
     if (c == ' ') return {};

@@ -15,6 +15,12 @@
 // Runs sysop chat; sysop_chat_active is true throughout.
 void sysop_chat();
 
+// What a byte from the caller puts in the chat, or -1 for nothing. CR and
+// BS (DEL, the Backspace key of many terminals, as BS) act; NUL, LF and a
+// form feed are passed over; any other control byte shows as ".", as chat
+// mode shows other callers' text, so that none acts on either screen.
+std::int16_t chat_caller_char(std::uint8_t c);
+
 // A word wrap in a half at column 80: `erase_count` times BS blank BS takes
 // the unfinished word and its blank off the row, or, when the row has no
 // blank, `line_end` asks for a line end; `carry` starts the next row.

@@ -54,6 +54,9 @@ void set_nonblock_cloexec(int fd) {
 
 // ---------------------------------------------------------------- screen
 
+std::string dialect_name(Dialect d) { return d == Dialect::xterm ? "Xterm" : "AnsiBbs"; }
+void PrintTo(Dialect d, std::ostream* os) { *os << dialect_name(d); }
+
 void CallerScreen::put(std::string_view translated) { vt_.feed(translated); }
 
 // Bold makes a colour bright, as on a PC; libvterm would keep the dim index.
@@ -83,7 +86,7 @@ void CallerScreen::feed(std::string_view bytes) {
                 sequence_.clear();
             } else if (sequence_.size() > 2 && c >= 0x40 && c <= 0x7E) {
                 const std::string params = sequence_.substr(2, sequence_.size() - 3);
-                if (c == 'J' && params == "2")
+                if (c == 'J' && params == "2" && dialect_ == Dialect::ansi_bbs)
                     put("\x1b[2J\x1b[H");
                 else if (c == 'm')
                     put(sgr(params));
@@ -95,14 +98,14 @@ void CallerScreen::feed(std::string_view bytes) {
         }
         if (c == 0x1B) {
             sequence_ = "\x1b";
-        } else if (c == '\f') {
+        } else if (c == '\f' && dialect_ == Dialect::ansi_bbs) {
             put("\x1b[2J\x1b[H");
         } else if (c < 0x20 || c == 0x7F) {
             put(std::string(1, ch));
         } else {
             std::string glyph;
             append_utf8(glyph, c < 0x80 ? c : cp437_high[c - 0x80]);
-            const bool last_column = vt_.cursor().col == vt_.cols();
+            const bool last_column = vt_.cursor().col == vt_.cols() && dialect_ == Dialect::ansi_bbs;
             put(glyph);
             if (last_column) put("\r\n");
         }
@@ -111,7 +114,7 @@ void CallerScreen::feed(std::string_view bytes) {
 
 // ---------------------------------------------------------------- caller
 
-CallerSide::CallerSide(Kind kind, bool telnet) : telnet_(telnet) {
+CallerSide::CallerSide(Kind kind, bool telnet, Dialect dialect) : telnet_(telnet), screen_(dialect) {
     if (kind == Kind::socket) {
         int sv[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) < 0) fail_errno("socketpair");
@@ -288,6 +291,7 @@ std::string wiring_name(Wiring w) {
     case Wiring::stdio_no_colon: return "StdioWithoutColon";
     case Wiring::tty: return "Tty";
     case Wiring::door32_telnet: return "Door32Telnet";
+    case Wiring::door32_stdin: return "Door32Stdin";
     case Wiring::local_stdio: return "LocalDropFileStdio";
     case Wiring::door32_local_stdio: return "Door32LocalStdio";
     }
@@ -299,7 +303,7 @@ void PrintTo(Wiring w, std::ostream* os) { *os << wiring_name(w); }
 namespace {
 // The caller is a telnet client where the door's line speaks telnet.
 bool speaks_telnet(Wiring w, const std::vector<std::pair<std::string, std::string>>& env) {
-    bool on = w == Wiring::door32_telnet;
+    bool on = w == Wiring::door32_telnet || w == Wiring::door32_stdin;
     for (const auto& [k, v] : env)
         if (k == "GABBLERY_TELNET") on = v == "on";
     return on;
@@ -307,8 +311,8 @@ bool speaks_telnet(Wiring w, const std::vector<std::pair<std::string, std::strin
 }  // namespace
 
 WiredDoor::WiredDoor(Wiring w, bool ansi, std::vector<std::pair<std::string, std::string>> env, int node,
-                     const std::filesystem::path& node_dir)
-    : caller(w == Wiring::tty ? CallerSide::Kind::pty : CallerSide::Kind::socket, speaks_telnet(w, env)) {
+                     const std::filesystem::path& node_dir, Dialect dialect)
+    : caller(w == Wiring::tty ? CallerSide::Kind::pty : CallerSide::Kind::socket, speaks_telnet(w, env), dialect) {
     DoorConfig config = site.default_config();
     if (!node_dir.empty()) config.node_dir = node_dir.string() + "/";
     LineDoorOptions o;
@@ -331,6 +335,11 @@ WiredDoor::WiredDoor(Wiring w, bool ansi, std::vector<std::pair<std::string, std
         config.bbs_type = "DOOR32";
         write_file(site.drop_dir / "DOOR32.SYS", door32_sys(2, door32_handle, ansi));
         o.inherit = {{door32_handle, caller.door_fd()}};
+        break;
+    case Wiring::door32_stdin:
+        config.bbs_type = "DOOR32";
+        write_file(site.drop_dir / "DOOR32.SYS", door32_sys(2, -1, ansi));
+        o.stdio = caller.door_fd();
         break;
     case Wiring::local_stdio:
     case Wiring::door32_local_stdio:

@@ -4,10 +4,12 @@
 // inherited socket handle, or a second pseudo-terminal named in the
 // environment) while the sysop's console stays on the controlling terminal.
 //
-// The caller's terminal speaks the ANSI-BBS dialect: CP437 glyphs, ESC [2J
-// (and a form feed) clears and homes the cursor, and writing in column 80
-// wraps at once. libvterm is an xterm-like emulator, so the bytes are
-// translated into what makes it show the same picture.
+// The caller's terminal speaks one of two dialects, both showing CP437
+// glyphs. ANSI-BBS: ESC [2J (and a form feed) clears and homes the cursor,
+// and writing in column 80 wraps at once; libvterm is an xterm-like
+// emulator, so the bytes are translated into what makes it show the same
+// picture. xterm: libvterm as it is (ESC [2J leaves the cursor where it was,
+// a form feed is a line feed, column 80 waits for the next character).
 #pragma once
 
 #include <sys/types.h>
@@ -25,9 +27,13 @@
 
 namespace e2e {
 
+enum class Dialect { ansi_bbs, xterm };
+std::string dialect_name(Dialect d);
+void PrintTo(Dialect d, std::ostream* os);
+
 class CallerScreen {
 public:
-    CallerScreen() = default;
+    explicit CallerScreen(Dialect dialect = Dialect::ansi_bbs) : dialect_(dialect) {}
     // The door's bytes, as the caller's terminal receives them.
     void feed(std::string_view bytes);
     const VirtualTerminal& view() const { return vt_; }
@@ -36,6 +42,7 @@ public:
 private:
     void put(std::string_view translated);
     std::string sgr(std::string_view params);
+    Dialect dialect_;
     VirtualTerminal vt_;  // only its screen is used
     std::string raw_;
     std::string sequence_;  // an escape sequence being collected
@@ -49,7 +56,7 @@ public:
     enum class Kind { socket, pty };
     // `telnet`: the caller is a telnet client; commands are taken out of
     // what it shows and kept in commands().
-    CallerSide(Kind kind, bool telnet = false);
+    CallerSide(Kind kind, bool telnet = false, Dialect dialect = Dialect::ansi_bbs);
     ~CallerSide();
     CallerSide(const CallerSide&) = delete;
     CallerSide& operator=(const CallerSide&) = delete;
@@ -137,6 +144,7 @@ enum class Wiring {
     stdio_no_colon,      // the same with "COM1"
     tty,                 // DOOR.SYS "COM1:", GABBLERY_COM1=<a pseudo-terminal standing in for a serial tty>
     door32_telnet,       // DOOR32.SYS comm type 2 with an inherited telnet socket
+    door32_stdin,        // DOOR32.SYS comm type 2 with handle -1 and the caller on stdin
     local_stdio,         // DOOR.SYS "COM0:" with the caller on stdin, GABBLERY_LOCAL_LINE=stdio
     door32_local_stdio,  // DOOR32.SYS comm type 0 with the caller on stdin, GABBLERY_LOCAL_LINE=stdio
 };
@@ -148,7 +156,7 @@ inline constexpr int door32_handle = 7;
 // on a terminal of its own.
 struct WiredDoor {
     explicit WiredDoor(Wiring w, bool ansi = true, std::vector<std::pair<std::string, std::string>> env = {},
-                       int node = 1, const std::filesystem::path& node_dir = {});
+                       int node = 1, const std::filesystem::path& node_dir = {}, Dialect dialect = Dialect::ansi_bbs);
     DoorSite site;
     VirtualTerminal sysop;
     CallerSide caller;

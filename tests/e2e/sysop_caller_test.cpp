@@ -49,12 +49,13 @@ std::string first_difference(const std::string& before, const std::string& now) 
 struct SysopAndCaller {
     DoorSite site;
     VirtualTerminal sysop;
-    CallerSide caller{CallerSide::Kind::pty};
+    CallerSide caller;
     std::unique_ptr<LineDoor> door;
 
     // `name_console`: GABBLERY_CONSOLE names the sysop's terminal, which
     // makes it known to be the sysop's (Alt-D is offered only then).
-    explicit SysopAndCaller(bool ansi, bool name_console = false) {
+    explicit SysopAndCaller(bool ansi, bool name_console = false, Dialect dialect = Dialect::ansi_bbs)
+        : caller(CallerSide::Kind::pty, false, dialect) {
         write_file(site.drop_dir / "DOOR.SYS", remote_door_sys("COM1:", ansi));
         LineDoorOptions o;
         o.args = {site.config.string()};
@@ -99,8 +100,10 @@ struct SysopAndCaller {
 
 // ---------------------------------------------------------------- split screen
 
-TEST(SysopChatWithCaller, SplitScreenOnBothSidesAndBothScreensComeBack) {
-    SysopAndCaller d(true);
+struct SplitScreenChat : testing::TestWithParam<Dialect> {};
+
+TEST_P(SplitScreenChat, OnBothSidesAndBothScreensComeBack) {
+    SysopAndCaller d(true, false, GetParam());
     d.to_main_menu();
     const std::string sysop_before = picture(d.sysop), caller_before = picture(d.far());
 
@@ -157,6 +160,33 @@ TEST(SysopChatWithCaller, SplitScreenOnBothSidesAndBothScreensComeBack) {
     d.caller.send("q");
     EXPECT_TRUE(exited_with(d.door->wait_exit(), 0)) << d.far().dump();
 }
+
+TEST_P(SplitScreenChat, TheCallersSequencesAndControlBytesLeaveTheLayout) {
+    SysopAndCaller d(true, false, GetParam());
+    d.to_main_menu();
+    d.sysop.send(f10);
+    ASSERT_TRUE(d.both_row(11, divider));
+    d.sysop.send("s");
+    ASSERT_TRUE(d.both_row(1, "s"));
+    // A clear and a cursor move sent whole are no keys; a bell and a lone
+    // ESC show as dots.
+    d.caller.send("x\x1b[2J\x1b[1;1Hy\x07\x1b");
+    d.door->settle(200);
+    d.caller.send("z");
+    ASSERT_TRUE(d.both_row(12, "xy..z"));
+    for (const VirtualTerminal* t : d.screens()) {
+        EXPECT_EQ(t->row_text(1), "s") << t->dump();
+        EXPECT_EQ(t->row_text(11), divider) << t->dump();
+    }
+    EXPECT_EQ(d.sysop.bells(), 0);
+    d.sysop.send(esc);
+    ASSERT_TRUE(d.both_show(menu_question));
+    d.caller.send("q");
+    EXPECT_TRUE(exited_with(d.door->wait_exit(), 0)) << d.far().dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, SplitScreenChat, testing::Values(Dialect::ansi_bbs, Dialect::xterm),
+                         [](const auto& p) { return dialect_name(p.param); });
 
 // ---------------------------------------------------------------- line mode
 

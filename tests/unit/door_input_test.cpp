@@ -154,7 +154,8 @@ TEST_F(DoorInput, ReadLineEditing) {
         std::string echoed;
     } cases[] = {
         {"BS on empty sends nothing", "\bab\b\r", "a", "ab\b\r\n"},
-        {"DEL is stored like a letter", "a\x7f\r", "a\x7f", "a\x7f\r\n"},
+        {"DEL erases like BS", "ab\x7f\r", "a", "ab\b\r\n"},
+        {"DEL on empty sends nothing", "\x7f" "a\r", "a", "a\r\n"},
         {"ESC TAB LF are stored", "\x1b\t\n\r", "\x1b\t\n", "\x1b\t\n\r\n"},
         {"CR alone", "\r", "", "\r\n"},
         {"beyond 255 echoed, not stored", std::string(257, 'x') + "\r", std::string(255, 'x'),
@@ -168,6 +169,40 @@ TEST_F(DoorInput, ReadLineEditing) {
         EXPECT_EQ(got.str(), c.line) << c.name;
         EXPECT_EQ(line.sent, c.echoed) << c.name;
     }
+}
+
+TEST_F(DoorInput, CallersEscapeSequencesAreOneIgnoredKey) {
+    caller_info.baud_rate = 2400;
+    const struct {
+        const char* name;
+        std::string incoming;
+        std::string keys;  // what door_read_key returns, in order
+    } cases[] = {
+        {"arrow keys and F1", "\x1b[A\x1b[D\x1bOPx", "x"},
+        {"F5 with parameters, then a menu choice", "\x1b[15;2~1", "1"},
+        {"ESC then a letter", "\x1bx", "\x1bx"},
+        {"a broken sequence keeps the key after it", "\x1b[1\r", "\r"},
+    };
+    for (const auto& c : cases) {
+        line.incoming = c.incoming;
+        std::string got;
+        for (std::size_t i = 0; i < c.keys.size(); ++i) got.push_back(static_cast<char>(door_read_key()));
+        EXPECT_EQ(got, c.keys) << c.name;
+        EXPECT_FALSE(door_key_waiting()) << c.name;
+    }
+}
+
+TEST_F(DoorInput, CallersLoneEscIsAKeyAndASequenceMayArriveInPieces) {
+    caller_info.baud_rate = 2400;
+    line.incoming = "\x1b";
+    EXPECT_FALSE(door_key_waiting());  // the quiet time has not passed
+    const std::int64_t before = fake_clock.now_ms;
+    EXPECT_EQ(door_read_key(), 0x1B);
+    EXPECT_LE(fake_clock.now_ms - before, 2 * platform::esc_quiet_ms);
+
+    line.incoming = "\x1b[1";
+    fake_clock.at(fake_clock.now_ms + 10, [this] { line.incoming = "5~y"; });
+    EXPECT_EQ(door_read_key(), 'y');
 }
 
 TEST_F(DoorInput, WaitingTest) {
@@ -193,6 +228,9 @@ TEST_F(DoorInput, AnsiProbe) {
     caller_info.baud_rate = 1200;
     fake_clock.at(fake_clock.now_ms + 100, [this] { line.incoming = "R"; });  // not ESC first
     EXPECT_FALSE(door_detect_ansi());
+    // An answer that comes too late is no key.
+    line.incoming = "\x1b[12;40Ry";
+    EXPECT_EQ(door_read_key(), 'y');
 }
 }  // namespace
 

@@ -95,7 +95,9 @@ TEST_F(DoorOutput, GotoAndClearScreenBytes) {
     EXPECT_EQ(platform::screen_where_y(screen()), 12);
     line.sent.clear();
     door_clear_screen();
-    EXPECT_EQ(line.sent, "\x1b[2J");
+    EXPECT_EQ(line.sent, "\x1b[2J\x1b[H");
+    EXPECT_EQ(platform::screen_where_x(screen()), 1);
+    EXPECT_EQ(platform::screen_where_y(screen()), 1);
     // The status rows are redrawn, not blanked, and never sent.
     EXPECT_NE(row_text(25).find("(2400)"), std::string::npos);
 }

@@ -3,6 +3,8 @@
 // lines that change the outcome patched in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "drop_fixture.hpp"
 
 namespace {
@@ -81,6 +83,42 @@ TEST_F(DropClassic, DorinfoFields) {
                      {"speed without suffix", "telnet", {{5, "2400"}}, [](CallerInfo& c) { c.baud_rate = 2400; }},
                      {"node line of another format is ignored", "telnet", {{13, "7"}}, nullptr},
                  });
+}
+
+TEST_F(DropClassic, DorinfoNamedAfterTheNode) {
+    const std::string telnet = std::filesystem::path(fixture_path("dorinfo1_def/telnet/DORINFO1.DEF")).string();
+    const auto stage_as = [&](std::initializer_list<const char*> names) {
+        clear_dir();
+        for (const char* n : names) std::filesystem::copy_file(telnet, dir.path / n);
+    };
+    const struct {
+        const char* label;
+        std::initializer_list<const char*> names;
+        std::int16_t node;
+    } cases[] = {
+        {"DORINFO3.DEF alone", {"DORINFO3.DEF"}, 3},
+        {"in lower case, node 12", {"dorinfo12.def"}, 12},
+        {"the lowest node of several", {"DORINFO7.DEF", "DORINFO4.DEF"}, 4},
+        {"DORINFO1.DEF first, the node left as it was", {"DORINFO5.DEF", "DORINFO1.DEF"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        caller_info = CallerInfo{};
+        stage_as(c.names);
+        EXPECT_EQ(run(read_dorinfo_def), "");
+        CallerInfo want = dorinfo_expected("telnet");
+        want.node_number = c.node;
+        EXPECT_EQ(describe(caller_info), describe(want));
+    }
+
+    // Names that are none of these; without one the message names DORINFO1.DEF.
+    stage_as({"DORINFO0.DEF", "DORINFO02.DEF", "DORINFOA.DEF", "DORINFO3.DEF.bak", "XDORINFO3.DEF"});
+    EXPECT_EQ(run(read_dorinfo_def), "\xFE ERROR: " + dir_caps() + "DORINFO1.DEF not found!");
+    // A read error names the file that was read.
+    clear_dir();
+    dir.write("DORINFO2.DEF", "1\r\n2\r\n");
+    drop_file_after_test = [this] { std::filesystem::remove(dir.path / "DORINFO2.DEF"); };
+    EXPECT_EQ(run(read_dorinfo_def), "\xFE ERROR opening file:  " + dir_caps() + "DORINFO2.DEF!");
 }
 
 CallerInfo callinfo_expected(std::string_view variant) {

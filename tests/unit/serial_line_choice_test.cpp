@@ -29,25 +29,35 @@ TEST(SerialLineChoice, EachWayOfLaunching) {
     } cases[] = {
         {"DOOR.SYS COM1 on its tty", 1, {}, false, no_line, TelnetSetting::unset, ttyS0, false, false},
         {"COM1 wins over a local line", 1, {}, false, stdio_line, TelnetSetting::unset, ttyS0, false, false},
-        {"DOOR32 telnet handle", 0, {2, 7}, false, no_line, TelnetSetting::unset, {Kind::fd, {}, 7}, true, false},
-        {"DOOR32 telnet, decoding left to the BBS", 0, {2, 7}, false, no_line, TelnetSetting::off, {Kind::fd, {}, 7},
+        {"DOOR32 telnet handle", 0, {2, 4}, false, no_line, TelnetSetting::unset, {Kind::fd, {}, 4}, true, false},
+        {"DOOR32 telnet, decoding left to the BBS", 0, {2, 4}, false, no_line, TelnetSetting::off, {Kind::fd, {}, 4},
          false, false},
         {"DOOR32 serial handle", 0, {1, 4}, false, no_line, TelnetSetting::unset, {Kind::fd, {}, 4}, false, false},
-        {"DOOR32 handle wins over a local line", 0, {2, 7}, false, stdio_line, TelnetSetting::unset,
-         {Kind::fd, {}, 7}, true, false},
+        {"DOOR32 handle wins over a local line", 0, {2, 3}, false, stdio_line, TelnetSetting::unset,
+         {Kind::fd, {}, 3}, true, false},
         {"DOOR32 local with the caller on stdin", 0, {0, -1}, false, stdio_line, TelnetSetting::unset, stdio_line,
          false, false},
         {"COM0 with the caller on stdin", 0, {}, false, stdio_line, TelnetSetting::unset, stdio_line, false, false},
         {"raw TCP on stdin, the door as telnet server", 0, {}, false, stdio_line, TelnetSetting::on, stdio_line,
          true, true},
-        {"DOOR32 telnet without a handle", 0, {2, -1}, false, no_line, TelnetSetting::unset, {}, false, false},
-        {"DOOR32 handle beyond a descriptor", 0, {2, 1L << 40}, false, no_line, TelnetSetting::unset, {}, false, false},
+        {"DOOR32 telnet with handle -1: the caller on stdin", 0, {2, -1}, false, no_line, TelnetSetting::unset,
+         stdio_line, true, false},
+        {"DOOR32 telnet with handle -1, decoding left to the BBS", 0, {2, -1}, false, no_line, TelnetSetting::off,
+         stdio_line, false, false},
+        {"DOOR32 serial with a closed handle: the caller on stdin", 0, {1, 5}, false, no_line, TelnetSetting::unset,
+         stdio_line, false, false},
+        {"DOOR32 handle beyond a descriptor", 0, {2, 1L << 40}, false, no_line, TelnetSetting::unset, stdio_line, true,
+         false},
+        {"DOOR32 stdin wins over a local line", 0, {2, -1}, false, {Kind::fd, {}, 3}, TelnetSetting::unset,
+         stdio_line, true, false},
         {"DOOR32 comm type 3 is local", 0, {3, 7}, false, no_line, TelnetSetting::unset, {}, false, false},
         {"local logon never takes the local line", 0, {}, true, stdio_line, TelnetSetting::on, {}, false, false},
         {"COM5 is no port", 5, {}, false, no_line, TelnetSetting::unset, {}, false, false},
     };
     for (const auto& c : cases) {
-        CallerLineWiring wiring{c.port >= 1 && c.port <= 4 ? ttyS0 : LineTarget{}, c.local, c.telnet};
+        // Handles below 5 are open here, as the BBS left them.
+        const bool handle_open = c.door32.handle >= 0 && c.door32.handle < 5;
+        CallerLineWiring wiring{c.port >= 1 && c.port <= 4 ? ttyS0 : LineTarget{}, c.local, c.telnet, handle_open};
         const CallerLineChoice got = choose_caller_line(c.port, c.door32, c.local_logon, wiring);
         EXPECT_EQ(got.target, c.want) << c.name;
         EXPECT_EQ(got.options.telnet, c.telnet_on) << c.name;
@@ -58,7 +68,8 @@ TEST(SerialLineChoice, EachWayOfLaunching) {
 TEST(SerialLineChoice, LabelsNameTheLineForTheSysop) {
     EXPECT_EQ(choose_caller_line(2, {}, false, {{Kind::device, "/dev/ttyUSB0", -1}, {}, {}}).label,
               "COM2 line '/dev/ttyUSB0'");
-    EXPECT_EQ(choose_caller_line(0, {2, 9}, false, {}).label, "DOOR32.SYS line handle 9");
+    EXPECT_EQ(choose_caller_line(0, {2, 9}, false, {{}, {}, {}, true}).label, "DOOR32.SYS line handle 9");
+    EXPECT_EQ(choose_caller_line(0, {2, -1}, false, {}).label, "DOOR32.SYS line 'stdio'");
     EXPECT_EQ(choose_caller_line(0, {}, false, {{}, {Kind::fd, {}, 3}, {}}).label, "local line 'fd:3'");
 }
 

@@ -31,6 +31,15 @@ struct WordWrapCase {
     WordWrap want;
 };
 
+TEST(ChatCaller, ControlBytesActOrShowAsDots) {
+    const struct {
+        std::uint8_t in;
+        std::int16_t out;
+    } cases[] = {{'\r', '\r'}, {'\b', '\b'}, {0x7F, '\b'}, {0, -1},   {'\n', -1},  {0x0C, -1},
+                 {0x1B, '.'},  {0x07, '.'},  {'\t', '.'},  {0x1F, '.'}, {' ', ' '}, {0xB0, 0xB0}};
+    for (const auto& c : cases) EXPECT_EQ(chat_caller_char(c.in), c.out) << int{c.in};
+}
+
 TEST(ChatWrap, WordWrapMovesTheUnfinishedWordToTheNextRow) {
     const WordWrapCase cases[] = {
         {"blank typed", std::string(70, 'a') + " bcdefghi", ' ', {}},
@@ -236,12 +245,13 @@ TEST_F(SplitScreenChat, CallersHalfWrapsAndScrollsFromRow21InLightCyan) {
     expect_back_as_before();
 }
 
-TEST_F(SplitScreenChat, FormFeedsAreIgnoredAndTheCallersEscIsACharacter) {
+TEST_F(SplitScreenChat, FormFeedsAreIgnoredAndTheCallersControlBytesShowAsDots) {
     std::vector<std::string> seen;
     std::uint8_t q_attr = 0;
     const std::size_t before = line.sent.size();
     type_keys(f10() + "s\x0c" + "t");
-    fake_clock.at(1000, [&] { line.incoming = "\x0c" "c\x1b" "d"; });
+    // A whole sequence is one ignored key; a lone ESC and a bell are shown.
+    fake_clock.at(1000, [&] { line.incoming = "\x0c" "c\x1b" "d\x1b[2J\x07\n"; });
     // HOME is acted on; the next character, here the caller's, is the sysop's.
     fake_clock.at(2000, [&] { type_keys(extended(sysop_key::home)); });
     fake_clock.at(3000, [&] { line.incoming = "q"; });
@@ -252,7 +262,8 @@ TEST_F(SplitScreenChat, FormFeedsAreIgnoredAndTheCallersEscIsACharacter) {
     });
     EXPECT_EQ(door_read_key(), 'z');
 
-    EXPECT_EQ(seen, (std::vector<std::string>{"stq", "c\x1b" "d"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"stq", "c.d."}));
+    EXPECT_EQ(line.sent.find('\x07', before), std::string::npos);
     EXPECT_EQ(q_attr, 0x0F);
     EXPECT_TRUE(runtime_state.status_help_shown);
     EXPECT_EQ(line.sent.find('\x0c', before), std::string::npos);
@@ -305,7 +316,7 @@ protected:
 
 TEST_F(LineModeChat, BothSidesTypeLinesThatWrapAtColumn80) {
     fake_clock.at(5000, [&] { type_keys("hi\r" + std::string(70, 'a') + " " + std::string(8, 'b') + "c"); });
-    fake_clock.at(6000, [&] { line.incoming = " yo\x1b"; });
+    fake_clock.at(6000, [&] { line.incoming = " yo\x1b\x1b[2J\x7f!"; });
     std::size_t ended_at = 0;
     fake_clock.at(7000, [&] {
         ended_at = line.sent.size();
@@ -316,7 +327,7 @@ TEST_F(LineModeChat, BothSidesTypeLinesThatWrapAtColumn80) {
     std::string erase;
     for (int i = 0; i < 8; ++i) erase += "\b \b";
     const std::string chat = "\r\nChat mode entered..........\r\n\r\nhi\r\n\r\n" + std::string(70, 'a') + " " +
-                             std::string(8, 'b') + erase + " \r\nbbbbbbbbc yo\x1b";
+                             std::string(8, 'b') + erase + " \r\nbbbbbbbbc yo.\b!";
     EXPECT_NE(line.sent.find(chat), std::string::npos) << line.sent;
     const std::string tail = line.sent.substr(ended_at);
     EXPECT_EQ(tail.substr(0, 29), "\r\nChat mode ended..........\r\n");

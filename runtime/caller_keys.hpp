@@ -1,0 +1,30 @@
+// Escape sequences from the caller's terminal. A terminal of the xterm kind
+// sends its function, arrow and editing keys as
+//   CSI: ESC "[" parameter bytes (30h-3Fh)* intermediate bytes (20h-2Fh)*
+//        final byte (40h-7Eh); the Linux console's ESC "[[" A to E too;
+//   SS3: ESC "O" parameter bytes (30h-3Fh)* final byte (40h-7Eh).
+// The door has no use for any of them. Pure: the bytes that have arrived in,
+// what they begin with out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// A sequence longer than this is cut: its first bytes count as the whole.
+inline constexpr std::size_t caller_sequence_max = 32;
+
+struct CallerSequence {
+    enum class Status {
+        none,        // no sequence: the first byte is a key (ESC followed by another key stays ESC)
+        whole,       // `used` bytes make one sequence
+        unfinished,  // `used` bytes so far: a lone ESC, or a sequence whose end has not come
+    };
+    Status status = Status::none;
+    std::size_t used = 0;
+    bool operator==(const CallerSequence&) const = default;
+};
+
+// A byte that does not belong in a sequence ends it before that byte, so a
+// broken sequence never takes a key with it.
+CallerSequence scan_caller_sequence(std::span<const std::uint8_t> bytes);

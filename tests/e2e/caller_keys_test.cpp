@@ -1,0 +1,57 @@
+// Keys from a caller on a terminal of the xterm kind: function and arrow
+// keys arrive as escape sequences and are no keys of the door; DEL is its
+// Backspace.
+#include <string>
+
+#include "line_harness.hpp"
+
+namespace e2e {
+namespace {
+
+const std::string alias_question = "Please select your username";
+const std::string menu_question = "Please enter your choice ?";
+
+void to_chat_mode(WiredDoor& d) {
+    ASSERT_TRUE(d.both_show(question));
+    d.caller.send("y");
+    ASSERT_TRUE(d.both_show(alias_question));
+    d.caller.send("2");
+    ASSERT_TRUE(d.both_show(menu_question));
+    d.caller.send("3");
+    ASSERT_TRUE(d.both_show("You have entered Chat Mode"));
+}
+
+TEST(XtermCallerKeys, FunctionKeysPickNoMenuChoice) {
+    WiredDoor d(Wiring::stdio, true, {}, 1, {}, Dialect::xterm);
+    ASSERT_TRUE(d.both_show(question));
+    d.caller.send("y");
+    ASSERT_TRUE(d.both_show(alias_question));
+    d.caller.send("2");
+    ASSERT_TRUE(d.both_show(menu_question));
+    // F5 of xterm, which read byte by byte is ESC, "[", the choice "1" and
+    // two keys that the alias screen passes over; then F1 and arrow keys.
+    d.caller.send("\x1b[15~");
+    d.door->settle();
+    d.caller.send("\x1bOP\x1b[A\x1b[D");
+    d.door->settle();
+    EXPECT_FALSE(d.caller.view().contains(alias_question)) << d.caller.view().dump();
+    EXPECT_TRUE(d.caller.view().contains(menu_question)) << d.caller.view().dump();
+    d.caller.send("3");
+    ASSERT_TRUE(d.both_show("You have entered Chat Mode"));
+}
+
+TEST(XtermCallerKeys, ArrowKeysAndDelInAChatLine) {
+    WiredDoor one(Wiring::stdio, true, {}, 1, {}, Dialect::xterm);
+    WiredDoor two(Wiring::tty, true, {}, 2, one.site.node_dir, Dialect::xterm);
+    to_chat_mode(one);
+    to_chat_mode(two);
+    // Left arrow, then DEL for a wrong letter.
+    two.caller.send("hello\x1b[D from node twoo\x7f\r");
+    ASSERT_TRUE(one.both_show("hello from node two"));
+    one.door->settle(200);
+    EXPECT_FALSE(one.caller.view().contains("twoo")) << one.caller.view().dump();
+    EXPECT_TRUE(same_rows(two.sysop, two.caller.view()));
+}
+
+}  // namespace
+}  // namespace e2e
