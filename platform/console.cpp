@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "platform/attach_server.hpp"
 #include "platform/clock.hpp"
 #include "platform/console_choice.hpp"
 #include "platform/key_decode.hpp"
@@ -86,6 +87,7 @@ void console_close() {
 
 void console_flush() {
     LocalConsole& con = the_console;
+    attach_publish(con.screen, con.screen.pending_bells);
     if (!con.terminal) {
         con.screen.pending_bells = 0;
         return;
