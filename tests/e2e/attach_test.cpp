@@ -237,6 +237,22 @@ TEST(Attach, F9EndsTheDoorAndAttachSaysSo) {
     EXPECT_TRUE(d.sockets().empty());
 }
 
+// SIGTERM and SIGHUP end the door through its exit steps: the socket goes too.
+TEST(Attach, AnEndingSignalRemovesTheSocket) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        HeadlessDoor d;
+        d.to_main_menu();
+        auto v = d.attach();
+        ASSERT_TRUE(d.viewer_shows(*v, menu_question));
+        ASSERT_EQ(d.sockets().size(), 1u);
+        d.door->kill(sig);
+        EXPECT_TRUE(exited_with(d.door->wait_exit(), 0)) << sig;
+        EXPECT_TRUE(exited_with(d.exit_of(*v), 0)) << sig;
+        EXPECT_TRUE(v->term.contains("The door on node 1 has ended.")) << sig;
+        EXPECT_TRUE(d.sockets().empty()) << sig;
+    }
+}
+
 TEST(Attach, AltDRunsTheAttachingSysopsShellThere) {
     TempDir scratch;
     const fs::path script = scratch / "shell.sh";
