@@ -13,6 +13,7 @@
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
+#include "runtime/sysop_attach.hpp"
 
 namespace {
 std::uint8_t upper(std::uint8_t k) { return k >= 'a' && k <= 'z' ? static_cast<std::uint8_t>(k - 'a' + 'A') : k; }
@@ -121,6 +122,7 @@ void alias_selection() {
 
 void main_menu() {
     for (;;) {
+        door_set_activity("main menu");
         draw_main_menu();
         switch (upper(door_read_key())) {
         case '1': alias_selection(); break;

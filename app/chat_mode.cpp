@@ -15,6 +15,7 @@
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 #include "runtime/file_ops.hpp"
+#include "runtime/sysop_attach.hpp"
 
 namespace {
 std::uint8_t upper(std::uint8_t k) { return k >= 'a' && k <= 'z' ? static_cast<std::uint8_t>(k - 'a' + 'A') : k; }
@@ -47,6 +48,7 @@ void write_entry_end(const char* close) {
 
 void chat_mode() {
     session_state.chat_quit_requested = false;
+    door_set_activity("chat mode");
     const NodeDirectoryWatch watch;
     show_chat_banner();
     announce_to_conference(session_state.alias.str() + " has just entered CHAT Mode ... ");

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "platform/attach_server.hpp"
 #include "platform/clock.hpp"
 #include "platform/console_choice.hpp"
 #include "platform/key_decode.hpp"
@@ -99,6 +100,8 @@ void console_close() {
 
 void console_flush() {
     LocalConsole& con = the_console;
+    // Viewers are never the caller's line; bells wait for the terminal.
+    attach_publish(con.screen, con.held ? 0 : con.screen.pending_bells);
     if (con.held) return;
     if (!con.terminal) {
         con.screen.pending_bells = 0;

@@ -16,6 +16,7 @@ namespace {
 struct Source {
     int fd;
     bool (*drain)(int);
+    bool out = false;
 };
 
 std::vector<Source>& sources() {
@@ -40,6 +41,11 @@ void wait_remove_source(int fd) {
     std::erase_if(sources(), [fd](const Source& s) { return s.fd == fd; });
 }
 
+void wait_want_output(int fd, bool on) {
+    for (Source& s : sources())
+        if (s.fd == fd) s.out = on;
+}
+
 namespace {
 // One poll: true when a source had something that matters.
 bool poll_once(int timeout_ms, bool& timed_out) {
@@ -49,7 +55,7 @@ bool poll_once(int timeout_ms, bool& timed_out) {
     const int wake = signal_wake_fd();
     if (wake >= 0) fds.push_back({wake, POLLIN, 0});
     const std::size_t first = fds.size();
-    for (const Source& s : sources()) fds.push_back({s.fd, POLLIN, 0});
+    for (const Source& s : sources()) fds.push_back({s.fd, static_cast<short>(s.out ? POLLIN | POLLOUT : POLLIN), 0});
     const int n = clock().poll(fds.data(), fds.size(), timeout_ms);
     if (wake >= 0 && n > 0 && (fds[0].revents & POLLIN)) drain_signal_pipe(wake);
     halt_if_terminated();

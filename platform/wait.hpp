@@ -16,6 +16,9 @@ namespace platform {
 // returns at once.
 void wait_add_source(int fd, bool (*drain)(int fd) = nullptr);
 void wait_remove_source(int fd);
+// A source with a drain may also wait for room to write (a socket with
+// output held back); its drain is then called when it is writable too.
+void wait_want_output(int fd, bool on);
 
 // Waits at most `timeout_ms` (negative: no limit). Returns true when a
 // source became readable, false on time-out. Ends the door through its exit

@@ -1,0 +1,172 @@
+#include "platform/attach_socket.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/clock.hpp"
+
+namespace platform {
+
+namespace {
+constexpr std::string_view prefix = "door-";
+constexpr std::string_view suffix = ".sock";
+
+bool set_address(sockaddr_un& a, const std::string& path) {
+    a = {};
+    a.sun_family = AF_UNIX;
+    if (path.size() >= sizeof a.sun_path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+int unix_socket(bool nonblocking) {
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonblocking ? SOCK_NONBLOCK : 0), 0);
+}
+}  // namespace
+
+std::string attach_runtime_dir(const char* gabblery_dir, const char* xdg_dir, unsigned uid) {
+    if (gabblery_dir && *gabblery_dir) return gabblery_dir;
+    if (xdg_dir && *xdg_dir) return std::string(xdg_dir) + "/gabblery";
+    return "/tmp/gabblery-" + std::to_string(uid);
+}
+
+std::string attach_runtime_dir() {
+    return attach_runtime_dir(std::getenv("GABBLERY_RUNTIME_DIR"), std::getenv("XDG_RUNTIME_DIR"), ::geteuid());
+}
+
+std::string attach_socket_name(long pid) { return std::string(prefix) + std::to_string(pid) + std::string(suffix); }
+
+std::optional<long> attach_socket_pid(std::string_view name) {
+    if (!name.starts_with(prefix) || !name.ends_with(suffix)) return std::nullopt;
+    const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    long pid = 0;
+    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size() || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
+bool attach_make_dir(const std::string& dir) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) return false;
+    // Someone else's directory in /tmp would let them take the sockets.
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        errno = EPERM;
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> attach_live_sockets(const std::string& dir) {
+    std::vector<std::string> live;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return live;
+    while (const dirent* e = ::readdir(d)) {
+        if (!attach_socket_pid(e->d_name)) continue;
+        const std::string path = dir + "/" + e->d_name;
+        const int fd = attach_connect(path);
+        if (fd >= 0) ::close(fd);
+        if (fd >= 0 || errno == EAGAIN) {  // EAGAIN: alive, its queue of connections full
+            live.push_back(path);
+        } else if (errno == ECONNREFUSED) {
+            ::unlink(path.c_str());  // its door died without its exit steps
+        }
+    }
+    ::closedir(d);
+    std::sort(live.begin(), live.end());
+    return live;
+}
+
+int attach_connect(const std::string& path) {
+    sockaddr_un a;
+    if (!set_address(a, path)) return -1;
+    // Without waiting: a door that is not taking connections (its sysop in
+    // a local shell) must not hold up a list of doors.
+    const int fd = unix_socket(true);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int attach_listen(const std::string& dir, long pid, std::string& path) {
+    path = dir + "/" + attach_socket_name(pid);
+    const std::string making = dir + "/.making-" + std::to_string(pid);
+    sockaddr_un a;
+    if (!set_address(a, path) || !set_address(a, making)) return -1;  // both must fit; `a` is `making`
+    const int fd = unix_socket(true);
+    if (fd < 0) return -1;
+    ::unlink(making.c_str());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::chmod(making.c_str(), 0600) != 0 ||
+        ::listen(fd, 8) != 0 || ::rename(making.c_str(), path.c_str()) != 0) {
+        const int e = errno;
+        ::close(fd);
+        ::unlink(making.c_str());
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
+bool attach_send_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            struct pollfd p {fd, POLLOUT, 0};
+            ::poll(&p, 1, 1000);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<AttachMessage> attach_receive(int fd, std::string& buffer, int timeout_ms) {
+    const std::int64_t deadline = clock().monotonic_ms() + timeout_ms;
+    for (;;) {
+        AttachParse p = attach_parse(buffer);
+        if (p.garbage) return std::nullopt;
+        if (!p.messages.empty()) {
+            // Only one is taken; the rest goes back in front of the buffer.
+            std::string rest;
+            for (std::size_t i = 1; i < p.messages.size(); ++i)
+                rest += attach_frame(p.messages[i].type, p.messages[i].payload);
+            buffer.insert(0, rest);
+            return std::move(p.messages.front());
+        }
+        const int left = static_cast<int>(deadline - clock().monotonic_ms());
+        if (left <= 0) return std::nullopt;
+        struct pollfd pfd {fd, POLLIN, 0};
+        if (::poll(&pfd, 1, left) <= 0) continue;
+        char chunk[8192];
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return std::nullopt;
+        if (n > 0) buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,152 @@
+#include "runtime/sysop_attach.hpp"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "platform/attach_server.hpp"
+#include "platform/attach_socket.hpp"
+#include "platform/attach_viewer.hpp"
+#include "platform/console.hpp"
+#include "platform/cp437.hpp"
+#include "platform/process.hpp"
+#include "runtime/door.hpp"
+#include "runtime/door_exit.hpp"
+
+namespace {
+std::string activity = "starting";
+
+platform::AttachHello door_hello() {
+    platform::AttachHello h;
+    h.node = caller_info.node_number;
+    for (char c : caller_info.user_name.str())
+        platform::append_utf8(h.caller, platform::cp437_to_unicode(static_cast<std::uint8_t>(c)));
+    h.doing = runtime_state.sysop_chat_active ? std::string("sysop chat") : activity;
+    return h;
+}
+
+// A door's hello may be slow while its sysop is in a local shell.
+constexpr int hello_wait_ms = 2000;
+
+struct Door {
+    std::string path;
+    std::optional<platform::AttachHello> hello;  // nothing: it did not answer
+    long pid = 0;
+};
+
+std::vector<Door> list_doors() {
+    std::vector<Door> doors;
+    const std::string dir = platform::attach_runtime_dir();
+    for (const std::string& path : platform::attach_live_sockets(dir)) {
+        Door d{path, std::nullopt, 0};
+        d.pid = platform::attach_socket_pid(path.substr(path.rfind('/') + 1)).value_or(0);
+        const int fd = platform::attach_connect(path);
+        if (fd < 0) continue;
+        std::string buffer;
+        const auto m = platform::attach_receive(fd, buffer, hello_wait_ms);
+        ::close(fd);
+        if (m && m->type == platform::attach_msg::refused) continue;
+        if (m && m->type == platform::attach_msg::hello) d.hello = platform::attach_hello_decode(m->payload);
+        doors.push_back(std::move(d));
+    }
+    return doors;
+}
+
+void print_doors(const std::vector<Door>& doors) {
+    std::printf("%-5s %-8s %-26s %s\n", "Node", "Process", "Caller", "Doing");
+    for (const Door& d : doors) {
+        if (d.hello)
+            std::printf("%-5d %-8ld %-26s %s\n", d.hello->node, d.pid, d.hello->caller.c_str(), d.hello->doing.c_str());
+        else
+            std::printf("%-5s %-8ld %-26s %s\n", "?", d.pid, "?", "not answering");
+    }
+}
+
+bool number(const char* text, long& value) {
+    const std::string_view s(text);
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), value);
+    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size() && value >= 0;
+}
+
+int usage() {
+    std::fputs("Usage: gabblery attach [NODE | --pid PID]\n", stderr);
+    return 2;
+}
+
+int attach_to(const Door& door) {
+    const int fd = platform::attach_connect(door.path);
+    if (fd < 0) {
+        std::printf("The door of process %ld has gone.\n", door.pid);
+        return 1;
+    }
+    std::string buffer;
+    const auto m = platform::attach_receive(fd, buffer, hello_wait_ms);
+    if (!m || m->type != platform::attach_msg::hello) {
+        if (m && m->type == platform::attach_msg::refused)
+            std::printf("The door of process %ld refused: %s.\n", door.pid, m->payload.c_str());
+        else
+            std::printf("The door of process %ld does not answer.\n", door.pid);
+        ::close(fd);
+        return 1;
+    }
+    const auto hello = platform::attach_hello_decode(m->payload);
+    const int node = hello ? hello->node : 0;
+    const std::string hint = "Attached to node " + std::to_string(node) + " (process " + std::to_string(door.pid) +
+                             "). Ctrl-] detaches.";
+    std::printf("%s\n", hint.c_str());
+    std::fflush(stdout);
+    // Ctrl-C is a key for the door; only the window's own endings end this.
+    platform::install_signal_handlers();
+    platform::set_break_check(false);
+    platform::set_final_hook(platform::console_close);
+    const platform::AttachEnd end = platform::attach_view(fd, std::move(buffer), hint);
+    ::close(fd);
+    switch (end) {
+    case platform::AttachEnd::detached: std::printf("Detached from node %d; the door goes on.\n", node); return 0;
+    case platform::AttachEnd::door_ended: std::printf("The door on node %d has ended.\n", node); return 0;
+    case platform::AttachEnd::terminal_gone: return 0;
+    case platform::AttachEnd::no_terminal: std::fputs("gabblery attach needs a terminal.\n", stderr); return 1;
+    }
+    return 0;
+}
+}  // namespace
+
+void sysop_attach_start() {
+    if (platform::attach_serve(door_hello)) door_install_exit_handler(platform::attach_stop);
+}
+
+void door_set_activity(std::string_view what) { activity = what; }
+std::string door_activity() { return activity; }
+
+int attach_command(int argc, char** args) {
+    if (argc == 0) {
+        const std::vector<Door> doors = list_doors();
+        if (doors.empty())
+            std::printf("No door can be attached.\n");
+        else
+            print_doors(doors);
+        return 0;
+    }
+    long wanted = 0;
+    const bool by_pid = argc == 2 && std::string_view(args[0]) == "--pid";
+    if ((argc != 1 && !by_pid) || !number(args[by_pid ? 1 : 0], wanted)) return usage();
+    std::vector<Door> found;
+    for (Door& d : list_doors())
+        if (by_pid ? d.pid == wanted : (d.hello && d.hello->node == wanted)) found.push_back(std::move(d));
+    if (found.empty()) {
+        if (by_pid)
+            std::printf("No door of process %ld can be attached.\n", wanted);
+        else
+            std::printf("No door on node %ld can be attached.\n", wanted);
+        return 1;
+    }
+    if (found.size() > 1) {
+        std::printf("Several doors run as node %ld; attach to one with --pid:\n", wanted);
+        print_doors(found);
+        return 1;
+    }
+    return attach_to(found.front());
+}

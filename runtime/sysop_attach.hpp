@@ -1,0 +1,21 @@
+// The door's console for sysops on other terminals (`gabblery attach`):
+// offering it from the door, and the command that lists doors and attaches
+// to one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Offers the console on this door's socket and installs its removal as an
+// exit handler. Called before door_init, so that the socket goes last and
+// viewers see the good-bye lines. A door that cannot make its socket goes on
+// without one.
+void sysop_attach_start();
+
+// What the door is doing, for the list of doors ("main menu", "chat mode").
+void door_set_activity(std::string_view what);
+std::string door_activity();
+
+// `gabblery attach [NODE | --pid PID]`; `args` are the words after
+// "attach". Returns the exit code.
+int attach_command(int argc, char** args);

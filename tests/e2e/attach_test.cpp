@@ -1,0 +1,408 @@
+// `gabblery attach`: a headless door (its caller on standard input and
+// output, no console) seen and driven from another terminal. What the
+// attached sysop sees is compared with what the caller sees; the sysop's
+// keys act on the door as local keys do.
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "line_harness.hpp"
+
+namespace e2e {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr std::string_view f7 = "\x1b[18~";
+constexpr std::string_view f9 = "\x1b[20~";
+constexpr std::string_view f10 = "\x1b[21~";
+constexpr std::string_view home = "\x1b[H";
+constexpr std::string_view alt_d = "\x1b" "d";
+constexpr std::string_view detach = "\x1d";
+const std::string menu_question = "Please enter your choice ?";
+const std::string divider = repeat("\u2550", 32) + "[ Chat Mode ]" + repeat("\u2550", 35);
+
+// `gabblery attach ARGS` on a terminal of its own, one row taller than the
+// door's screen so that the detach hint has a place.
+struct Viewer {
+    VirtualTerminal term{80, 26};
+    struct termios mode_before = term.termios();
+    std::unique_ptr<DoorChild> child;
+    Viewer(const fs::path& runtime_dir, std::vector<std::string> args) {
+        ChildSetup s;
+        s.args = {"attach"};
+        s.args.insert(s.args.end(), args.begin(), args.end());
+        s.tty = term.slave_path();
+        s.controlling = true;
+        s.env = {{"GABBLERY_RUNTIME_DIR", runtime_dir.string()}};
+        child = std::make_unique<DoorChild>(s);
+    }
+};
+
+// A door whose caller is on its standard input and output and which has no
+// console; its sockets go to a directory of the test's own.
+struct HeadlessDoor {
+    TempDir runtime;
+    DoorSite site;
+    CallerSide caller{CallerSide::Kind::socket};
+    VirtualTerminal* console = nullptr;
+    std::unique_ptr<LineDoor> door;
+    std::vector<Viewer*> viewers;
+
+    explicit HeadlessDoor(VirtualTerminal* own_console = nullptr) : console(own_console) {
+        write_file(site.drop_dir / "DOOR.SYS", remote_door_sys("COM1:", true));
+        LineDoorOptions o;
+        o.args = {site.config.string()};
+        o.cwd = site.dir.path();
+        o.console = console;
+        o.env = {{"GABBLERY_COM1", "stdio"}, {"GABBLERY_RUNTIME_DIR", runtime.path().string()}};
+        o.stdio = caller.door_fd();
+        door = std::make_unique<LineDoor>(o, std::vector<CallerSide*>{&caller});
+        caller.release_door_end();
+    }
+
+    const VirtualTerminal& far() const { return caller.view(); }
+
+    std::unique_ptr<Viewer> attach(std::vector<std::string> args = {"1"}) {
+        auto v = std::make_unique<Viewer>(runtime.path(), std::move(args));
+        viewers.push_back(v.get());
+        return v;
+    }
+    void forget(const Viewer& v) { std::erase(viewers, &v); }
+
+    // Reads the caller, the console and every viewer until done() holds.
+    testing::AssertionResult until(const std::function<bool()>& done, std::string_view what,
+                                   int timeout_ms = default_timeout_ms) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            std::vector<pollfd> p;
+            if (caller.open() && !caller.door_gone()) p.push_back({caller.fd(), POLLIN, 0});
+            if (console) p.push_back({console->master_fd(), POLLIN, 0});
+            for (Viewer* v : viewers) p.push_back({v->term.master_fd(), POLLIN, 0});
+            ::poll(p.data(), p.size(), 20);
+            caller.drain();
+            if (console) console->drain();
+            for (Viewer* v : viewers) v->term.drain();
+            if (done()) return testing::AssertionSuccess();
+            if (std::chrono::steady_clock::now() > deadline) break;
+        }
+        std::string screens = "\ncaller:\n" + far().dump();
+        for (Viewer* v : viewers) screens += "viewer:\n" + v->term.dump();
+        return testing::AssertionFailure() << what << " not seen within " << timeout_ms << " ms" << screens;
+    }
+    testing::AssertionResult caller_shows(std::string_view text) {
+        const std::string want(text);
+        return until([&] { return far().contains(want); }, "caller: " + want);
+    }
+    testing::AssertionResult viewer_shows(const Viewer& v, std::string_view text) {
+        const std::string want(text);
+        return until([&] { return v.term.contains(want); }, "viewer: " + want);
+    }
+    void settle(int ms = quiet_ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        until([&] { return std::chrono::steady_clock::now() >= end; }, "settle", ms + 1000);
+    }
+    ExitStatus exit_of(Viewer& v) {
+        ExitStatus s;
+        until([&] { return !v.child->running(); }, "the end of attach");
+        settle(100);
+        return v.child->status();
+    }
+
+    void to_main_menu() {
+        ASSERT_TRUE(caller_shows(question));
+        caller.send("y");
+        ASSERT_TRUE(caller_shows("Please select your username"));
+        caller.send("2");
+        ASSERT_TRUE(caller_shows(menu_question));
+    }
+
+    std::vector<std::string> sockets() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(runtime.path())) names.push_back(e.path().filename().string());
+        return names;
+    }
+};
+
+// The viewer's 25 rows equal the caller's rows 1-23 and show a status line.
+testing::AssertionResult shows_door(const VirtualTerminal& viewer, const VirtualTerminal& caller) {
+    if (auto r = same_rows(viewer, caller, 1, 23); !r) return r;
+    if (viewer.row_text(24).find("Remote Caller") == std::string::npos)
+        return testing::AssertionFailure() << "no status line:\n" << viewer.dump();
+    return testing::AssertionSuccess();
+}
+
+// A socket file nobody listens on, as a door killed outright leaves it.
+void leave_dead_socket(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ::close(fd);
+}
+
+TEST(Attach, ListsTheDoorsAndRemovesDeadSockets) {
+    HeadlessDoor d;
+    d.to_main_menu();
+    leave_dead_socket(d.runtime / "door-4000000.sock");
+    ASSERT_EQ(d.sockets().size(), 2u);
+    auto list = d.attach({});
+    ASSERT_TRUE(d.viewer_shows(*list, "Remote Caller"));
+    EXPECT_TRUE(exited_with(d.exit_of(*list), 0));
+    const int row = list->term.find_row("Remote Caller");
+    EXPECT_EQ(list->term.row_text(row),
+              "1     " + std::to_string(d.door->pid()) + std::string(8 - std::to_string(d.door->pid()).size() + 1, ' ') +
+                  "Remote Caller              main menu");
+    EXPECT_TRUE(list->term.contains("Node  Process  Caller"));
+    EXPECT_EQ(d.sockets(), std::vector<std::string>{"door-" + std::to_string(d.door->pid()) + ".sock"});
+
+    // Killed outright, the door leaves its socket: the next list finds it dead.
+    d.door->kill(SIGKILL);
+    d.door->wait_exit();
+    EXPECT_EQ(d.sockets().size(), 1u);
+    d.forget(*list);
+    auto again = d.attach({});
+    ASSERT_TRUE(d.viewer_shows(*again, "No door can be attached."));
+    EXPECT_TRUE(exited_with(d.exit_of(*again), 0));
+    EXPECT_TRUE(d.sockets().empty());
+}
+
+TEST(Attach, TheSysopSeesTheScreenAndActsOnItUntilCtrlRightBracket) {
+    HeadlessDoor d;
+    d.to_main_menu();
+    auto v = d.attach();
+    ASSERT_TRUE(d.until([&] { return shows_door(v->term, d.far()); }, "the door's screen"));
+    EXPECT_NE(v->term.row_text(26).find("Ctrl-] detaches"), std::string::npos) << v->term.dump();
+
+    // The caller's keys change the screen; the viewer follows.
+    d.caller.send("x");
+    d.settle();
+    ASSERT_TRUE(d.until([&] { return shows_door(v->term, d.far()); }, "the door's screen after a key"));
+
+    // F7: five more minutes on the status line.
+    ASSERT_NE(v->term.row_text(25).find("Time Left : 60"), std::string::npos) << v->term.dump();
+    v->term.send(f7);
+    ASSERT_TRUE(d.until([&] { return v->term.row_text(25).find("Time Left : 65") != std::string::npos; },
+                        "F7 on the status line"));
+    // HOME: the key help and back.
+    const std::string rows = v->term.row_text(24) + v->term.row_text(25);
+    v->term.send(home);
+    ASSERT_TRUE(d.until([&] { return v->term.row_text(24) + v->term.row_text(25) != rows; }, "HOME's key help"));
+    v->term.send(home);
+    ASSERT_TRUE(d.until([&] { return v->term.row_text(24) + v->term.row_text(25) == rows; }, "HOME back"));
+
+    // F10: sysop chat both ways.
+    v->term.send(f10);
+    ASSERT_TRUE(d.caller_shows(divider));
+    v->term.send("hello from the sysop");
+    ASSERT_TRUE(d.caller_shows("hello from the sysop"));
+    d.caller.send("hello from the caller");
+    ASSERT_TRUE(d.viewer_shows(*v, "hello from the caller"));
+    v->term.send("\x1b");
+    ASSERT_TRUE(d.caller_shows(menu_question));
+    ASSERT_TRUE(d.until([&] { return shows_door(v->term, d.far()); }, "the screen after the chat"));
+
+    // Ctrl-]: attach ends, its terminal as it was; the door goes on.
+    v->term.send(detach);
+    EXPECT_TRUE(exited_with(d.exit_of(*v), 0));
+    EXPECT_TRUE(v->term.contains("Detached from node 1"));
+    EXPECT_TRUE(same_mode(v->mode_before, v->term.termios()));
+    EXPECT_TRUE(d.door->running());
+    d.caller.send("2");
+    ASSERT_TRUE(d.caller_shows("End of list"));
+}
+
+TEST(Attach, F9EndsTheDoorAndAttachSaysSo) {
+    HeadlessDoor d;
+    d.to_main_menu();
+    auto v = d.attach();
+    ASSERT_TRUE(d.viewer_shows(*v, menu_question));
+    v->term.send(f9);
+    EXPECT_TRUE(exited_with(d.door->wait_exit(), 0));
+    EXPECT_TRUE(exited_with(d.exit_of(*v), 0));
+    EXPECT_TRUE(v->term.contains("The door on node 1 has ended."));
+    EXPECT_TRUE(same_mode(v->mode_before, v->term.termios()));
+    EXPECT_TRUE(d.sockets().empty());
+}
+
+// SIGTERM and SIGHUP end the door through its exit steps: the socket goes too.
+TEST(Attach, AnEndingSignalRemovesTheSocket) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        HeadlessDoor d;
+        d.to_main_menu();
+        auto v = d.attach();
+        ASSERT_TRUE(d.viewer_shows(*v, menu_question));
+        ASSERT_EQ(d.sockets().size(), 1u);
+        d.door->kill(sig);
+        EXPECT_TRUE(exited_with(d.door->wait_exit(), 0)) << sig;
+        EXPECT_TRUE(exited_with(d.exit_of(*v), 0)) << sig;
+        EXPECT_TRUE(v->term.contains("The door on node 1 has ended.")) << sig;
+        EXPECT_TRUE(d.sockets().empty()) << sig;
+    }
+}
+
+TEST(Attach, AltDRunsTheAttachingSysopsShellThere) {
+    TempDir scratch;
+    const fs::path script = scratch / "shell.sh";
+    write_file(script, "#!/bin/sh\n"
+                       "stty -a > '" + (scratch / "mode").string() + "'\n"
+                       "tty > '" + (scratch / "marker").string() + "'\n"
+                       "while [ ! -e '" + (scratch / "go").string() + "' ]; do sleep 0.05; done\n");
+    fs::permissions(script, fs::perms::owner_all);
+    ShellSetting shell(script.string());
+    HeadlessDoor d;
+    d.to_main_menu();
+    auto v = d.attach();
+    ASSERT_TRUE(d.until([&] { return shows_door(v->term, d.far()); }, "the door's screen"));
+
+    v->term.send(alt_d);
+    ASSERT_TRUE(d.caller_shows("Your sysop has dropped to DOS....."));
+    ASSERT_TRUE(d.until([&] { return fs::exists(scratch / "marker"); }, "the shell"));
+    d.settle(100);
+    EXPECT_EQ(read_file(scratch / "marker"), v->term.slave_path() + "\n");
+    EXPECT_TRUE(same_mode(v->mode_before, v->term.termios()));
+    // The door waits: the caller's keys are kept for afterwards.
+    d.caller.send("2");
+    d.settle();
+    EXPECT_FALSE(d.far().contains("End of list"));
+
+    write_file(scratch / "go", "");
+    ASSERT_TRUE(d.caller_shows("End of list"));
+    ASSERT_TRUE(d.until([&] { return shows_door(v->term, d.far()); }, "the door's screen after the shell"));
+
+    // The attaching terminal goes away in the middle of a shell: the door goes on.
+    fs::remove(scratch / "go");
+    fs::remove(scratch / "marker");
+    d.caller.send("\r");
+    ASSERT_TRUE(d.caller_shows(menu_question));
+    v->term.send(alt_d);
+    ASSERT_TRUE(d.until([&] { return fs::exists(scratch / "marker"); }, "the second shell"));
+    d.forget(*v);
+    v.reset();  // the viewer and its shell killed, its terminal closed
+    d.caller.send("2");
+    ASSERT_TRUE(d.caller_shows("End of list"));
+}
+
+TEST(Attach, SeveralViewersAndTheDoorsOwnConsoleSeeTheSameScreen) {
+    VirtualTerminal console;
+    HeadlessDoor d(&console);
+    d.to_main_menu();
+    auto a = d.attach();
+    auto b = d.attach();
+    const auto all_same = [&] {
+        return same_rows(a->term, console, 1, 25) && same_rows(b->term, console, 1, 25) &&
+               a->term.cursor().row == console.cursor().row && a->term.cursor().col == console.cursor().col;
+    };
+    ASSERT_TRUE(d.until(all_same, "one screen on all three"));
+    // Keys from any of them reach the door.
+    b->term.send("2");
+    ASSERT_TRUE(d.caller_shows("End of list"));
+    ASSERT_TRUE(d.until(all_same, "the list on all three"));
+    console.send(f7);
+    ASSERT_TRUE(d.until([&] { return a->term.row_text(25).find("Time Left : 65") != std::string::npos; }, "console's F7"));
+    ASSERT_TRUE(d.until(all_same, "the status line on all three"));
+}
+
+// A connection from another user, with the directory's mode loosened so
+// that only the check on the connection stands in the way.
+TEST(Attach, AnotherUsersConnectionIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "no user nobody";
+    HeadlessDoor d;
+    d.to_main_menu();
+    const fs::path socket = d.runtime / ("door-" + std::to_string(d.door->pid()) + ".sock");
+    ASSERT_TRUE(fs::exists(socket));
+    fs::permissions(d.runtime.path(), fs::perms::all);
+    fs::permissions(socket, fs::perms::all);
+
+    int answer[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        char got = '-';
+        if (::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            std::strcpy(a.sun_path, socket.c_str());
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 5000) == 1 && ::read(fd, &got, 1) != 1) got = 'E';
+            } else {
+                got = 'C';
+            }
+        }
+        [[maybe_unused]] auto n = ::write(answer[1], &got, 1);
+        _exit(0);
+    }
+    ::close(answer[1]);
+    char got = 0;
+    ASSERT_EQ(::read(answer[0], &got, 1), 1);
+    ::close(answer[0]);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(got, 'R');  // the refusal, then nothing
+    d.caller.send("2");
+    ASSERT_TRUE(d.caller_shows("End of list"));
+}
+
+// Clients that send garbage or never read hold nothing up.
+TEST(Attach, GarbageAndSilentClientsNeverHoldTheDoor) {
+    HeadlessDoor d;
+    d.to_main_menu();
+    const fs::path socket = d.runtime / ("door-" + std::to_string(d.door->pid()) + ".sock");
+    const auto connect_raw = [&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strcpy(a.sun_path, socket.c_str());
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        return fd;
+    };
+    const int garbage = connect_raw();
+    const std::string junk = "K\xff\xff\xff\xff" + std::string(1000, 'z');
+    ASSERT_EQ(::write(garbage, junk.data(), junk.size()), static_cast<ssize_t>(junk.size()));
+    const int silent = connect_raw();
+    int small = 4096;
+    ::setsockopt(silent, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+
+    // Far more screens than its socket holds while the silent client reads
+    // none of them (each screen goes whole, 4 kB): chat lines, each one
+    // moving the screen.
+    d.caller.send("3");
+    ASSERT_TRUE(d.caller_shows("Chat Mode"));
+    for (int i = 0; i < 300; ++i) {
+        d.caller.send("line " + std::to_string(i) + "\r");
+        d.settle(2);
+    }
+    ASSERT_TRUE(d.caller_shows("line 299"));
+    // The door dropped the garbage: its end is closed.
+    char b;
+    pollfd p{garbage, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    ssize_t n;
+    while ((n = ::read(garbage, &b, 1)) > 0) {
+    }
+    EXPECT_EQ(n, 0);
+    // A sysop attaching now sees the current screen.
+    auto v = d.attach();
+    ASSERT_TRUE(d.viewer_shows(*v, "line 299"));
+    EXPECT_NE(v->term.row_text(24).find("Remote Caller"), std::string::npos) << v->term.dump();
+    ::close(garbage);
+    ::close(silent);
+}
+
+}  // namespace
+}  // namespace e2e

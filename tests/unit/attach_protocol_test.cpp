@@ -1,0 +1,99 @@
+// The door-attach messages and where the sockets live.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/attach_protocol.hpp"
+#include "platform/attach_socket.hpp"
+
+namespace {
+using namespace platform;
+
+TEST(AttachProtocol, MessagesComeOffTheStreamWholeAndInOrder) {
+    const std::string stream = attach_frame('K', "ab") + attach_frame('x', "") + attach_frame('S', "12345");
+    // Fed a byte at a time: nothing until a message is complete.
+    std::string buffer;
+    std::vector<AttachMessage> got;
+    for (char c : stream) {
+        buffer.push_back(c);
+        AttachParse p = attach_parse(buffer);
+        EXPECT_FALSE(p.garbage);
+        for (auto& m : p.messages) got.push_back(m);
+    }
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].type, 'K');
+    EXPECT_EQ(got[0].payload, "ab");
+    EXPECT_EQ(got[1].type, 'x');
+    EXPECT_EQ(got[1].payload, "");
+    EXPECT_EQ(got[2].payload, "12345");
+    EXPECT_TRUE(buffer.empty());
+}
+
+TEST(AttachProtocol, AnOversizedLengthIsGarbage) {
+    std::string buffer = attach_frame('K', "a") + std::string("K\xff\xff\xff\x7f", 5) + "zz";
+    const AttachParse p = attach_parse(buffer);
+    EXPECT_TRUE(p.garbage);
+    ASSERT_EQ(p.messages.size(), 1u);  // what came before still counts
+}
+
+TEST(AttachProtocol, HelloRoundTripsAndRejectsBrokenText) {
+    const AttachHello h{3, 4711, "J\xc3\xbcrgen\nEvil", "chat mode"};
+    const auto back = attach_hello_decode(attach_hello_encode(h));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->node, 3);
+    EXPECT_EQ(back->pid, 4711);
+    EXPECT_EQ(back->caller, "J\xc3\xbcrgen Evil");  // a line end cannot shift the fields
+    EXPECT_EQ(back->doing, "chat mode");
+    for (const char* bad : {"", "1\n2", "x\n2\nc\nd", "1\n-\nc\nd"}) EXPECT_FALSE(attach_hello_decode(bad)) << bad;
+}
+
+TEST(AttachProtocol, ScreenRoundTripsWithCursorShapeAndBells) {
+    Screen s;
+    s.at(1, 1) = Cell{'A', 0x1E};
+    s.at(80, 25) = Cell{0xDB, 0x4F};
+    s.cursor_x = 17;
+    s.cursor_y = 24;
+    s.cursor_shape = cursor_shape_hidden;
+    const std::string bytes = attach_screen_encode(s, 12);
+    ASSERT_EQ(bytes.size(), attach_screen_size);
+    const auto a = attach_screen_decode(bytes);
+    ASSERT_TRUE(a);
+    Screen out;
+    out.window = Window{1, 1, 80, 23};
+    attach_screen_apply(*a, out);
+    EXPECT_EQ(out.memory, s.memory);
+    EXPECT_EQ(out.cursor_x, 17);
+    EXPECT_EQ(out.cursor_y, 24);
+    EXPECT_EQ(out.cursor_shape, cursor_shape_hidden);
+    EXPECT_EQ(out.pending_bells, 8u);  // a flood of bells is cut short
+    EXPECT_EQ(out.window, (Window{1, 1, 80, 23}));
+    EXPECT_FALSE(attach_screen_decode(bytes.substr(1)));
+    // A cursor off the screen is brought onto it.
+    std::string wild = bytes;
+    wild[4000] = 0;
+    wild[4001] = static_cast<char>(200);
+    const auto w = attach_screen_decode(wild);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->cursor_x, 1);
+    EXPECT_EQ(w->cursor_y, 25);
+}
+
+TEST(AttachProtocol, KeysKeepExtendedPairsWhole) {
+    using Keys = std::vector<std::uint8_t>;
+    EXPECT_EQ(attach_whole_keys(std::string("a\0\x41" "b", 4)), (Keys{'a', 0, 0x41, 'b'}));
+    EXPECT_EQ(attach_whole_keys(std::string("\0\0", 2)), (Keys{0, 0}));  // scan code 0 is still a pair
+    EXPECT_EQ(attach_whole_keys(std::string("ab\0", 3)), (Keys{'a', 'b'}));  // a cut pair is dropped
+}
+
+TEST(AttachSocket, RuntimeDirectoryAndSocketNames) {
+    EXPECT_EQ(attach_runtime_dir("/srv/g", "/run/user/5", 5), "/srv/g");
+    EXPECT_EQ(attach_runtime_dir("", "/run/user/5", 5), "/run/user/5/gabblery");
+    EXPECT_EQ(attach_runtime_dir(nullptr, nullptr, 5), "/tmp/gabblery-5");
+    EXPECT_EQ(attach_runtime_dir(nullptr, "", 0), "/tmp/gabblery-0");
+    EXPECT_EQ(attach_socket_name(123), "door-123.sock");
+    EXPECT_EQ(attach_socket_pid("door-123.sock"), 123);
+    for (const char* other : {"door-.sock", "door-12x.sock", "door-0.sock", ".making-12", "door-12.sock.bak"})
+        EXPECT_FALSE(attach_socket_pid(other)) << other;
+}
+
+}  // namespace

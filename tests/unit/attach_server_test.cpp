@@ -1,0 +1,157 @@
+// The door's side of attach, in this process, over real sockets: what a
+// viewer receives, what its keys do, and that no viewer can hold the door.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/attach_server.hpp"
+#include "platform/attach_socket.hpp"
+#include "platform/console.hpp"
+#include "platform/wait.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+using namespace platform;
+
+AttachHello hello() { return AttachHello{7, 0, "Sysop Test", "testing"}; }
+
+struct AttachServer : testing::Test {
+    TempDir dir;
+    std::string socket;
+    void SetUp() override {
+        ::setenv("GABBLERY_RUNTIME_DIR", (dir.path / "run").c_str(), 1);
+        console().keys.clear();
+        console().screen = Screen{};
+        ASSERT_TRUE(attach_serve(hello));
+        socket = (dir.path / "run" / attach_socket_name(::getpid())).string();
+    }
+    void TearDown() override {
+        attach_stop();
+        ::unsetenv("GABBLERY_RUNTIME_DIR");
+        console().keys.clear();
+    }
+    // A viewer connected and taken in by the door's wait.
+    int connect_viewer() {
+        const int fd = attach_connect(socket);
+        EXPECT_GE(fd, 0);
+        wait_for_activity(0);
+        return fd;
+    }
+    void serve_a_while() {
+        for (int i = 0; i < 5; ++i) wait_for_activity(10);
+    }
+};
+
+TEST_F(AttachServer, AViewerGetsHelloThenTheScreenAndEachChange) {
+    EXPECT_EQ(std::filesystem::status(dir.path / "run").permissions(), std::filesystem::perms::owner_all);
+    screen_write_char(console().screen, 'A');
+    const int fd = connect_viewer();
+    std::string buffer;
+    auto m = attach_receive(fd, buffer, 2000);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->type, attach_msg::hello);
+    const auto h = attach_hello_decode(m->payload);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->node, 7);
+    EXPECT_EQ(h->caller, "Sysop Test");
+    m = attach_receive(fd, buffer, 2000);
+    ASSERT_TRUE(m && m->type == attach_msg::screen);
+    EXPECT_EQ(attach_screen_decode(m->payload)->memory[0].ch, 'A');
+
+    // An unchanged screen is not sent again; a changed one is.
+    attach_publish(console().screen, 0);
+    EXPECT_FALSE(attach_receive(fd, buffer, 100));
+    screen_write_char(console().screen, 'B');
+    attach_publish(console().screen, 0);
+    m = attach_receive(fd, buffer, 2000);
+    ASSERT_TRUE(m && m->type == attach_msg::screen);
+    EXPECT_EQ(attach_screen_decode(m->payload)->memory[1].ch, 'B');
+    ::close(fd);
+}
+
+TEST_F(AttachServer, KeysJoinTheConsolesAndAltDMarksTheViewersShell) {
+    const int fd = connect_viewer();
+    EXPECT_FALSE(attach_shell_requested());
+    ASSERT_TRUE(attach_send_all(fd, attach_frame(attach_msg::keys, std::string("a\0\x41", 3))));
+    EXPECT_TRUE(wait_for_activity(2000));
+    EXPECT_EQ(console().keys, (std::deque<std::uint8_t>{'a', 0, 0x41}));
+    EXPECT_FALSE(attach_shell_requested());
+    ASSERT_TRUE(attach_send_all(fd, attach_frame(attach_msg::keys, std::string("\0\x20", 2))));
+    EXPECT_TRUE(wait_for_activity(2000));
+    EXPECT_TRUE(attach_shell_requested());
+    // The viewer going away takes its shell request with it.
+    ::close(fd);
+    serve_a_while();
+    EXPECT_FALSE(attach_shell_requested());
+    EXPECT_EQ(attach_viewer_count(), 0);
+}
+
+TEST_F(AttachServer, GarbageDropsTheViewerAndOnlyIt) {
+    const int good = connect_viewer();
+    const int bad = connect_viewer();
+    EXPECT_EQ(attach_viewer_count(), 2);
+    ASSERT_TRUE(attach_send_all(bad, std::string("K\xff\xff\xff\xff", 5) + "junk"));
+    serve_a_while();
+    EXPECT_EQ(attach_viewer_count(), 1);
+    EXPECT_TRUE(console().keys.empty());
+    ASSERT_TRUE(attach_send_all(good, attach_frame(attach_msg::keys, "z")));
+    EXPECT_TRUE(wait_for_activity(2000));
+    EXPECT_EQ(console().keys, (std::deque<std::uint8_t>{'z'}));
+    ::close(good);
+    ::close(bad);
+}
+
+// A viewer that never reads: thousands of screens go by without a wait,
+// and when it reads at last the newest screen is the one it ends on.
+TEST_F(AttachServer, ASilentViewerNeverHoldsTheDoorAndCatchesUpWithTheNewest) {
+    const int fd = connect_viewer();
+    const auto start = std::chrono::steady_clock::now();
+    Screen& s = console().screen;
+    for (int i = 0; i < 5000; ++i) {
+        s.at(1, 1).ch = static_cast<std::uint8_t>('0' + i % 10);
+        s.at(2, 1).ch = static_cast<std::uint8_t>('0' + i / 10 % 10);
+        s.at(3, 1).ch = static_cast<std::uint8_t>('0' + i / 100 % 10);
+        s.at(4, 1).ch = static_cast<std::uint8_t>('0' + i / 1000 % 10);
+        attach_publish(s, 0);
+    }
+    // 5000 screens of 4 kB are far more than any socket holds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    std::string buffer;
+    std::string last;
+    int screens = 0;
+    for (int quiet = 0; quiet < 3;) {
+        wait_for_activity(10);  // the door sends when there is room
+        if (auto m = attach_receive(fd, buffer, 50)) {
+            if (m->type == attach_msg::screen) {
+                last = m->payload.substr(0, 8);
+                ++screens;
+            }
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    EXPECT_EQ(last, std::string("9\x07" "9\x07" "9\x07" "4\x07", 8));
+    EXPECT_LT(screens, 1000);  // the ones in between were skipped, not queued
+    ::close(fd);
+}
+
+TEST_F(AttachServer, StopRemovesTheSocketAndEndsEveryConnection) {
+    const int fd = connect_viewer();
+    ASSERT_TRUE(std::filesystem::exists(socket));
+    attach_stop();
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    std::string buffer;
+    while (attach_receive(fd, buffer, 2000)) {
+    }
+    char b;
+    EXPECT_EQ(::recv(fd, &b, 1, MSG_DONTWAIT), 0);  // end of stream
+    ::close(fd);
+}
+
+}  // namespace
