@@ -114,7 +114,7 @@ void CallerScreen::feed(std::string_view bytes) {
 
 // ---------------------------------------------------------------- caller
 
-CallerSide::CallerSide(Kind kind, bool telnet, Dialect dialect) : kind_(kind), telnet_(telnet), screen_(dialect) {
+CallerSide::CallerSide(Kind kind, bool telnet, Dialect dialect) : telnet_(telnet), screen_(dialect) {
     if (kind == Kind::socket) {
         int sv[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) < 0) fail_errno("socketpair");

@@ -86,7 +86,6 @@ public:
 
 private:
     void take(std::string_view bytes);
-    Kind kind_;
     bool telnet_;
     int fd_ = -1;
     int door_fd_ = -1;

@@ -16,7 +16,7 @@ std::string bytes(std::initializer_list<int> list) {
     for (int b : list) s += static_cast<char>(b);
     return s;
 }
-constexpr int IAC = 255, WILL = 251, WONT = 252, DO = 253, DONT = 254, SB = 250, SE = 240;
+constexpr int IAC = 255, WILL = 251, DO = 253, DONT = 254, SB = 250, SE = 240;
 
 void to_chat_prompt(WiredDoor& d) {
     ASSERT_TRUE(d.both_show(question));
