@@ -204,15 +204,13 @@ struct FdLine final : CallerLine {
         give_back();
     }
 
-    // A tty keeps the door's "no hang-up on close", so closing never drops
-    // DTR under a caller who goes back to the BBS.
+    // A tty gets back the settings it had, hang-up on close included: the
+    // BBS that holds the line open keeps DTR up under a caller who goes back
+    // to it, and the line's own setting decides once nobody holds it.
     void give_back() {
         if (closed) return;
         closed = true;
-        if (tty_fd >= 0) {
-            saved.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-            ::tcsetattr(tty_fd, TCSANOW, &saved);
-        }
+        if (tty_fd >= 0) ::tcsetattr(tty_fd, TCSANOW, &saved);
         // Output first: when both descriptors share one open file (stdio on
         // one socket), what input had before the door is what stays.
         if (out_flags >= 0) ::fcntl(ends.out_fd, F_SETFL, out_flags);

@@ -1,8 +1,14 @@
 #include "platform/line_open.hpp"
 
+#include "platform/files.hpp"
+
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <climits>
@@ -23,6 +29,9 @@ bool parse_fd(std::string_view digits, int& fd) {
     }
     return true;
 }
+
+std::string com_setting_name(int port) { return "GABBLERY_COM" + std::to_string(port); }
+std::string com_default_path(int port) { return "/dev/ttyS" + std::to_string(port - 1); }
 }  // namespace
 
 LineTarget parse_line_target(const char* text) {
@@ -44,10 +53,35 @@ TelnetSetting parse_telnet_setting(const char* text) {
 }
 
 LineTarget com_port_line(int port) {
-    const std::string name = "GABBLERY_COM" + std::to_string(port);
-    LineTarget target = parse_line_target(std::getenv(name.c_str()));
-    if (target.kind == LineTarget::Kind::none) target = {LineTarget::Kind::device, "/dev/ttyS" + std::to_string(port - 1), -1};
+    LineTarget target = parse_line_target(std::getenv(com_setting_name(port).c_str()));
+    if (target.kind == LineTarget::Kind::none) target = {LineTarget::Kind::device, com_default_path(port), -1};
     return target;
+}
+
+bool consoles_include(std::string_view list, std::string_view name, unsigned dev_major, unsigned dev_minor) {
+    const std::string device = std::to_string(dev_major) + ":" + std::to_string(dev_minor);
+    while (!list.empty()) {
+        const std::size_t end = std::min(list.find('\n'), list.size());
+        const std::string_view line = list.substr(0, end);
+        list.remove_prefix(std::min(end + 1, list.size()));
+        const std::size_t name_end = std::min(line.find(' '), line.size());
+        if (line.substr(0, name_end) == name) return true;
+        const std::size_t last = line.find_last_of(' ');
+        if (last != std::string_view::npos && line.substr(last + 1) == device) return true;
+    }
+    return false;
+}
+
+bool com_port_default_is_console(int port) {
+    const char* setting = std::getenv(com_setting_name(port).c_str());
+    if (setting && *setting) return false;
+    const std::string path = com_default_path(port);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    std::string consoles;
+    // /proc/consoles when it can be read; without it no console is known.
+    if (read_file("/proc/consoles", consoles).open_error != 0) return false;
+    return consoles_include(consoles, path.substr(path.rfind('/') + 1), major(st.st_rdev), minor(st.st_rdev));
 }
 
 bool descriptor_open(long fd) { return fd >= 0 && fd <= INT_MAX && valid_fd(static_cast<int>(fd)); }

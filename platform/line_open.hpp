@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/line_fd.hpp"
 
@@ -30,6 +31,12 @@ TelnetSetting parse_telnet_setting(const char* text);
 
 // The line of COMn (n = 1 to 4), from the environment.
 LineTarget com_port_line(int port);
+// True when COMn has no setting of its own and its default tty is the
+// machine's system console, which only a setting that names it may open.
+bool com_port_default_is_console(int port);
+// Whether the kernel's list of consoles (/proc/consoles: a name, flags and
+// "major:minor" on each line) holds the tty `name` or that device.
+bool consoles_include(std::string_view proc_consoles, std::string_view name, unsigned dev_major, unsigned dev_minor);
 // GABBLERY_LOCAL_LINE; kind none when it is not set.
 LineTarget local_line();
 TelnetSetting telnet_setting();

@@ -55,6 +55,8 @@ void drop_caller_bytes(std::size_t n) {
 bool caller_key_ready() {
     if (!remote()) return false;
     while (serial_rx_ready()) {
+        const ReceiveRing& r = serial_port().ring;
+        if (r.cells[r.head] != 0x1B) break;  // the common case, without a copy
         CallerSequence seq = scan_caller_sequence(caller_front());
         if (seq.status == CallerSequence::Status::unfinished) {
             serial_receive();  // the rest may be on the line already

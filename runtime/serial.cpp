@@ -100,11 +100,17 @@ namespace {
 void open_callers_line(std::int16_t port, std::int16_t irq) {
     if (the_port.open) return;
     CallerLineWiring wiring;
-    if (port >= 1 && port <= 4) wiring.com = platform::com_port_line(port);
+    if (port >= 1 && port <= 4) {
+        wiring.com = platform::com_port_line(port);
+        wiring.com_is_console = platform::com_port_default_is_console(port);
+    }
     wiring.local = platform::local_line();
     wiring.telnet = platform::telnet_setting();
     wiring.door32_handle_open = platform::descriptor_open(door32_line.handle);
     const CallerLineChoice choice = choose_caller_line(port, door32_line, local_logon(), wiring);
+    if (choice.refused)
+        door_startup_failure("\xfe ERROR: Unable to open " + choice.label + " (the system console; GABBLERY_COM" +
+                             std::to_string(port) + " must name it)!");
     if (choice.target.kind == platform::LineTarget::Kind::none) {
         // Nothing to reach the caller by: the session runs on the console
         // alone, as a local one, instead of ending on a carrier it never had.

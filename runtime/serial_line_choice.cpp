@@ -12,6 +12,10 @@ CallerLineChoice choose_caller_line(int port, const Door32Line& door32, bool loc
     if (port >= 1 && port <= 4) {
         c.target = wiring.com;
         c.label = "COM" + std::to_string(port) + " line '" + platform::line_name(c.target) + "'";
+        if (wiring.com_is_console) {
+            c.target = {};
+            c.refused = true;
+        }
     } else if (!local_logon && (door32.comm_type == 1 || door32.comm_type == 2)) {
         if (wiring.door32_handle_open && door32.handle >= 0 && door32.handle <= INT_MAX) {
             c.target = {LineTarget::Kind::fd, {}, static_cast<int>(door32.handle)};

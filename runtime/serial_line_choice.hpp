@@ -1,7 +1,8 @@
 // Which host line the serial port opens, from the port number, the
 // DOOR32.SYS line and the host's wiring. Pure, so every way of launching the
 // door is tested without a line:
-// 1. COM1 to COM4: the line wired to that port;
+// 1. COM1 to COM4: the line wired to that port, but never the machine's
+//    system console unless the port's setting names it;
 // 2. otherwise DOOR32.SYS comm type 1 (serial) or 2 (telnet): its handle,
 //    which speaks telnet for comm type 2 unless the telnet setting is off;
 //    a handle that is no open descriptor (-1, as some packages write)
@@ -22,12 +23,14 @@ struct CallerLineWiring {
     platform::LineTarget local;  // GABBLERY_LOCAL_LINE
     platform::TelnetSetting telnet = platform::TelnetSetting::unset;
     bool door32_handle_open = false;  // the DOOR32.SYS handle is an open descriptor
+    bool com_is_console = false;      // the port's line is the system console by default only
 };
 
 struct CallerLineChoice {
     platform::LineTarget target;  // kind none: no line
     platform::LineOptions options;
     std::string label;  // how the sysop is told which line failed
+    bool refused = false;  // the line is the system console, which no default opens
 };
 
 CallerLineChoice choose_caller_line(int port, const Door32Line& door32, bool local_logon,

@@ -60,5 +60,29 @@ TEST_P(StartupErrorTest, ReportsAndEndsWithStatusZero) {
 INSTANTIATE_TEST_SUITE_P(Cases, StartupErrorTest, testing::ValuesIn(startup_cases),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// On many virtual machines COM1's default tty, /dev/ttyS0, is the boot
+// console: without a setting that names it the door never opens it.
+TEST(StartupErrors, ADefaultComPortNeverOpensTheSystemConsole) {
+    const std::string consoles = read_file("/proc/consoles");
+    if (consoles.find("ttyS0 ") != 0 && consoles.find("\nttyS0 ") == std::string::npos)
+        GTEST_SKIP() << "/dev/ttyS0 is not this machine's console";
+    DoorSite site;
+    std::vector<std::string> door_sys(36, "");
+    door_sys[0] = "COM1:";
+    door_sys[1] = "38400";
+    door_sys[3] = "1";
+    door_sys[9] = "Remote Caller";
+    door_sys[18] = "60";
+    door_sys[19] = "GR";
+    write_file(site.drop_dir / "DOOR.SYS", crlf_lines(door_sys));
+    VirtualTerminal term;
+    DoorProcess door(site.options(term));
+    ASSERT_TRUE(exited_with(door.wait_exit(), 0)) << term.dump();
+    const std::string message = std::string(bullet) +
+                                " ERROR: Unable to open COM1 line '/dev/ttyS0' (the system console; GABBLERY_COM1 "
+                                "must name it)!";
+    EXPECT_NE(term.find_row(message.substr(0, 60)), 0) << term.dump();
+}
+
 }  // namespace
 }  // namespace e2e

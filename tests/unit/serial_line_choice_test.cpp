@@ -65,6 +65,36 @@ TEST(SerialLineChoice, EachWayOfLaunching) {
     }
 }
 
+TEST(SerialLineChoice, TheSystemConsoleIsNoDefaultLine) {
+    CallerLineWiring wiring{ttyS0, stdio_line, TelnetSetting::unset};
+    wiring.com_is_console = true;
+    const CallerLineChoice got = choose_caller_line(1, {}, false, wiring);
+    EXPECT_TRUE(got.refused);
+    EXPECT_EQ(got.target, LineTarget{});
+    EXPECT_EQ(got.label, "COM1 line '/dev/ttyS0'");
+    wiring.com_is_console = false;
+    EXPECT_FALSE(choose_caller_line(1, {}, false, wiring).refused);
+    EXPECT_EQ(choose_caller_line(1, {}, false, wiring).target, ttyS0);
+}
+
+TEST(LineTargetText, SystemConsolesByNameOrDevice) {
+    const std::string consoles = "tty0                 -WU (E  p  )    4:1\n"
+                                 "ttyS0                -W- (EC Np a)    4:64\n";
+    EXPECT_TRUE(platform::consoles_include(consoles, "ttyS0", 4, 64));
+    EXPECT_TRUE(platform::consoles_include(consoles, "ttyS0", 0, 0));  // by name
+    EXPECT_TRUE(platform::consoles_include(consoles, "ttyX", 4, 64));  // by device
+    EXPECT_FALSE(platform::consoles_include(consoles, "ttyS1", 4, 65));
+    EXPECT_FALSE(platform::consoles_include(consoles, "ttyS", 4, 6));
+    EXPECT_FALSE(platform::consoles_include("", "ttyS0", 4, 64));
+    EXPECT_FALSE(platform::consoles_include("ttyS00 -W- (EC p a) 4:640", "ttyS0", 4, 64));
+}
+
+TEST(LineTargetText, ASettingMayNameTheSystemConsole) {
+    ::setenv("GABBLERY_COM1", "/dev/ttyS0", 1);
+    EXPECT_FALSE(platform::com_port_default_is_console(1));
+    ::unsetenv("GABBLERY_COM1");
+}
+
 TEST(SerialLineChoice, LabelsNameTheLineForTheSysop) {
     EXPECT_EQ(choose_caller_line(2, {}, false, {{Kind::device, "/dev/ttyUSB0", -1}, {}, {}}).label,
               "COM2 line '/dev/ttyUSB0'");

@@ -212,7 +212,10 @@ protected:
     }
 };
 
-TEST_F(PtyLine, ATtyIsRawAtTheNearestRateAndGivenBackWithDtrKept) {
+TEST_F(PtyLine, ATtyIsRawAtTheNearestRateAndGivenBackAsItWas) {
+    // The line's own hang-up on close is among what it gets back.
+    original.c_cflag |= HUPCL;
+    ASSERT_EQ(::tcsetattr(slave.fd, TCSANOW, &original), 0);
     host_line = platform::fd_line({slave.fd, slave.fd, false}, {});
     serial_attach(host_line.get());
     serial_configure(14400, 8, 'N', 1);
@@ -238,8 +241,7 @@ TEST_F(PtyLine, ATtyIsRawAtTheNearestRateAndGivenBackWithDtrKept) {
 
     serial_close();
     ASSERT_EQ(::tcgetattr(slave.fd, &mode), 0);
-    struct termios want = original;
-    want.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    const struct termios& want = original;
     EXPECT_EQ(mode.c_lflag, want.c_lflag);
     EXPECT_EQ(mode.c_iflag, want.c_iflag);
     EXPECT_EQ(mode.c_cflag, want.c_cflag);
