@@ -114,7 +114,6 @@ struct HeadlessDoor {
         until([&] { return std::chrono::steady_clock::now() >= end; }, "settle", ms + 1000);
     }
     ExitStatus exit_of(Viewer& v) {
-        ExitStatus s;
         until([&] { return !v.child->running(); }, "the end of attach");
         settle(100);
         return v.child->status();
