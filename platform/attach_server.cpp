@@ -174,7 +174,8 @@ bool accept_drain(int listen_fd) {
         }
         Viewer v;
         v.fd = fd;
-        const AttachHello hello = server.hello ? server.hello() : AttachHello{};
+        AttachHello hello = server.hello ? server.hello() : AttachHello{};
+        hello.pid = ::getpid();
         v.out = attach_frame(attach_msg::hello, attach_hello_encode(hello));
         v.shown = attach_screen_encode(console().screen, 0);
         v.out += attach_frame(attach_msg::screen, v.shown);

@@ -61,6 +61,7 @@ TEST_F(AttachServer, AViewerGetsHelloThenTheScreenAndEachChange) {
     ASSERT_TRUE(h);
     EXPECT_EQ(h->node, 7);
     EXPECT_EQ(h->caller, "Sysop Test");
+    EXPECT_EQ(h->pid, ::getpid());
     m = attach_receive(fd, buffer, 2000);
     ASSERT_TRUE(m && m->type == attach_msg::screen);
     EXPECT_EQ(attach_screen_decode(m->payload)->memory[0].ch, 'A');
