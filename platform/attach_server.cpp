@@ -29,6 +29,7 @@ struct Server {
     AttachHelloSource hello = nullptr;
     std::vector<Viewer> viewers;
     int shell_fd = -1;  // the viewer whose Alt-D is pending or whose shell runs
+    bool shell_running = false;
     bool shell_over = false;
 };
 Server server;
@@ -97,7 +98,8 @@ void take_keys(int fd, std::string_view payload) {
         if (keys[i] == 0 && i + 1 < keys.size()) {
             queue.push_back(0);
             queue.push_back(keys[++i]);
-            if (keys[i] == 0x20) server.shell_fd = fd;  // Alt-D: this viewer's shell
+            // Alt-D: this viewer's shell, unless one runs (its end is awaited).
+            if (keys[i] == 0x20 && !server.shell_running) server.shell_fd = fd;
         } else {
             queue.push_back(keys[i]);
         }
@@ -172,7 +174,8 @@ bool accept_drain(int listen_fd) {
         }
         Viewer v;
         v.fd = fd;
-        const AttachHello hello = server.hello ? server.hello() : AttachHello{};
+        AttachHello hello = server.hello ? server.hello() : AttachHello{};
+        hello.pid = ::getpid();
         v.out = attach_frame(attach_msg::hello, attach_hello_encode(hello));
         v.shown = attach_screen_encode(console().screen, 0);
         v.out += attach_frame(attach_msg::screen, v.shown);
@@ -239,11 +242,13 @@ void attach_shell_run(void (*tick)()) {
     if (!v) return;
     v->out += attach_frame(attach_msg::shell, "");
     server.shell_over = false;
+    server.shell_running = true;
     if (!pump_out(*v)) drop(v->fd);
     while (!server.shell_over) {
         if (tick) tick();
         wait_for_activity(1000);
     }
+    server.shell_running = false;
     server.shell_fd = -1;
 }
 

@@ -10,7 +10,7 @@
 
 namespace platform {
 
-// Who the door serves, asked at each new connection.
+// Who the door serves, asked at each new connection (the pid is filled in).
 using AttachHelloSource = AttachHello (*)();
 
 // Offers the console from now on, in attach_runtime_dir(). False (errno

@@ -114,7 +114,6 @@ struct HeadlessDoor {
         until([&] { return std::chrono::steady_clock::now() >= end; }, "settle", ms + 1000);
     }
     ExitStatus exit_of(Viewer& v) {
-        ExitStatus s;
         until([&] { return !v.child->running(); }, "the end of attach");
         settle(100);
         return v.child->status();
@@ -265,10 +264,15 @@ TEST(Attach, AltDRunsTheAttachingSysopsShellThere) {
     HeadlessDoor d;
     d.to_main_menu();
     auto v = d.attach();
+    auto other = d.attach();
     ASSERT_TRUE(d.until([&] { return shows_door(v->term, d.far()); }, "the door's screen"));
 
     v->term.send(alt_d);
     ASSERT_TRUE(d.caller_shows("Your sysop has dropped to DOS....."));
+    ASSERT_TRUE(d.viewer_shows(*other, "Type EXIT to return to the door....."));
+    // Another sysop's Alt-D meanwhile neither takes this shell's end nor
+    // starts a second shell afterwards.
+    other->term.send(alt_d);
     ASSERT_TRUE(d.until([&] { return fs::exists(scratch / "marker"); }, "the shell"));
     d.settle(100);
     EXPECT_EQ(read_file(scratch / "marker"), v->term.slave_path() + "\n");

@@ -2,10 +2,12 @@
 // viewer receives, what its keys do, and that no viewer can hold the door.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -59,6 +61,7 @@ TEST_F(AttachServer, AViewerGetsHelloThenTheScreenAndEachChange) {
     ASSERT_TRUE(h);
     EXPECT_EQ(h->node, 7);
     EXPECT_EQ(h->caller, "Sysop Test");
+    EXPECT_EQ(h->pid, ::getpid());
     m = attach_receive(fd, buffer, 2000);
     ASSERT_TRUE(m && m->type == attach_msg::screen);
     EXPECT_EQ(attach_screen_decode(m->payload)->memory[0].ch, 'A');
@@ -152,6 +155,26 @@ TEST_F(AttachServer, StopRemovesTheSocketAndEndsEveryConnection) {
     char b;
     EXPECT_EQ(::recv(fd, &b, 1, MSG_DONTWAIT), 0);  // end of stream
     ::close(fd);
+}
+
+// A door killed outright leaves its socket; the next door to start finds
+// nobody listening there and removes it, and keeps the living ones.
+TEST_F(AttachServer, AStartingDoorRemovesDeadSocketsOnly) {
+    const std::string dead = (dir.path / "run" / attach_socket_name(999999999)).string();
+    const std::string stray = (dir.path / "run" / "notes.txt").string();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, dead.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ::close(fd);
+    dir.write("run/notes.txt", "x");
+    attach_stop();
+    ASSERT_TRUE(attach_serve(hello));
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(socket));
+    EXPECT_TRUE(std::filesystem::exists(stray));
+    EXPECT_EQ(attach_live_sockets((dir.path / "run").string()), std::vector<std::string>{socket});
 }
 
 }  // namespace
