@@ -1,6 +1,7 @@
 #include "platform/console.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <span>
 
@@ -58,11 +59,16 @@ void console_attach(std::unique_ptr<SysopTerminal> terminal, bool sysop_known) {
     console_flush();
 }
 
-void console_open(int callers_line_fd) {
+ConsoleOpenFailure console_open(int callers_line_fd) {
     const ConsoleChoice choice = choose_console(std::getenv("GABBLERY_CONSOLE"), controlling_tty_is(callers_line_fd));
     std::unique_ptr<SysopTerminal> terminal;
-    if (choice.kind == ConsoleChoice::Kind::device) terminal = open_tty_terminal(choice.path);
+    ConsoleOpenFailure failure;
+    if (choice.kind == ConsoleChoice::Kind::device) {
+        terminal = open_tty_terminal(choice.path);
+        if (!terminal && choice.named) failure = {choice.path, errno ? errno : ENOTTY};
+    }
     console_attach(std::move(terminal), choice.named);
+    return failure;
 }
 
 void console_release_if_line(int callers_line_fd) {

@@ -122,4 +122,9 @@ int check_directory_of(std::string_view path) {
     return 0;
 }
 
+bool is_directory(std::string_view path) {
+    struct stat st {};
+    return !path.empty() && ::stat(host_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace platform
