@@ -15,6 +15,7 @@ struct SessionState {
     std::uint8_t last_key = 0;
     bool chat_quit_requested = false;  // set by the chat menu's Q
     bool list_aborted = false;         // set by Q at a list's pause
+    bool node_dir_found = false;       // the start-up test found the node directory readable
 };
 
 extern SessionState session_state;
@@ -25,6 +26,9 @@ inline constexpr const char* door_title = "Gabblery v0.01";
 [[noreturn]] void session_run();
 
 void read_door_settings();
+// Ends the door with a start-up failure naming the node directory when it
+// does not exist or cannot be read.
+void check_node_directory();
 void welcome_screen();
 [[noreturn]] void farewell_screen();
 void node_files_sweep();

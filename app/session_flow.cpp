@@ -1,7 +1,9 @@
 // The door's main program after door_init: the start-up order, the welcome
 // and farewell screens, the hand-over to the alias selection and the main
 // menu, and the exit steps that run however the door ends.
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "app/alias_menu.hpp"
 #include "app/screen_parts.hpp"
@@ -29,6 +31,8 @@ void write_screen_head() {
 }
 
 bool is_key(std::uint8_t k, std::uint8_t upper) { return k == upper || k == upper + ('a' - 'A'); }
+
+bool ends_with_separator(std::string_view path) { return !path.empty() && (path.back() == '/' || path.back() == '\\'); }
 }  // namespace
 
 void read_door_settings() {
@@ -42,6 +46,22 @@ void read_door_settings() {
     text_skip_line(f);
     text_close(f);
     if (f.error > 0) door_fatal_io_error(f.error, "cannot read", path);
+    // A directory named without its final separator is that directory; the
+    // names would otherwise be glued onto its name, in its parent.
+    const std::string dir = door_config.node_dir.str();
+    if (!ends_with_separator(dir) && door_is_directory(dir)) door_config.node_dir = dir + "/";
+}
+
+void check_node_directory() {
+    const std::string dir = door_config.node_dir.str();
+    // Found before the welcome question: an unreadable directory would make
+    // every node file look absent, and the sweep would end the door later.
+    if (const int e = door_directory_test(presence_file_name(caller_info.node_number))) {
+        const std::size_t cut = dir.find_last_of("/\\");
+        const std::string shown = cut == std::string::npos ? std::string(".") : dir.substr(0, cut + 1);
+        door_startup_failure("\xFE ERROR: Unable to read node directory '" + shown + "' (" + std::strerror(e) + ")!");
+    }
+    session_state.node_dir_found = true;
 }
 
 void welcome_screen() {
@@ -76,7 +96,9 @@ void farewell_screen() {
 }
 
 void door_exit_steps() {
-    node_files_sweep();
+    // Without a node directory there is nothing to sweep, and a second
+    // report would follow the start-up failure.
+    if (session_state.node_dir_found) node_files_sweep();
     door_writeln("");
     door_set_color(color::yellow, color::black);
     door_writeln(std::string("Thank you for using ") + door_title + " ... ");
@@ -95,6 +117,7 @@ void session_run() {
     read_door_settings();
     session_state.conference_name = "General CHAT Area";
     runtime_state.door_name = "Gabblery";
+    check_node_directory();
     welcome_screen();
     node_files_sweep();
     do alias_selection();

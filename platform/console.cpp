@@ -1,6 +1,7 @@
 #include "platform/console.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <span>
 
@@ -69,13 +70,18 @@ void console_show() {
     console_flush();
 }
 
-void console_open(int callers_line_fd) {
+ConsoleOpenFailure console_open(int callers_line_fd) {
     const ConsoleChoice choice = choose_console(std::getenv("GABBLERY_CONSOLE"), controlling_tty_is(callers_line_fd));
     std::unique_ptr<SysopTerminal> terminal;
-    if (choice.kind == ConsoleChoice::Kind::device) terminal = open_tty_terminal(choice.path);
+    ConsoleOpenFailure failure;
+    if (choice.kind == ConsoleChoice::Kind::device) {
+        terminal = open_tty_terminal(choice.path);
+        if (!terminal && choice.named) failure = {choice.path, errno ? errno : ENOTTY};
+    }
     // The controlling terminal may turn out to be the caller's line.
     the_console.held = !choice.named;
     console_attach(std::move(terminal), choice.named);
+    return failure;
 }
 
 void console_release_if_line(int callers_line_fd) {

@@ -35,7 +35,14 @@ LocalConsole& console();
 void console_attach(std::unique_ptr<SysopTerminal> terminal, bool sysop_known);
 // Opens the terminal chosen by GABBLERY_CONSOLE and the controlling
 // terminal; `callers_line_fd` is the caller's line when it is a descriptor.
-void console_open(int callers_line_fd);
+// Gives the errno value when a terminal that GABBLERY_CONSOLE names cannot
+// be opened (the console is then headless), else 0; a controlling terminal
+// that is missing simply leaves the console headless.
+struct ConsoleOpenFailure {
+    std::string path;
+    int error = 0;
+};
+ConsoleOpenFailure console_open(int callers_line_fd);
 // Draws the console from now on: the caller's line is open (and the console
 // released if it is that line), or the door goes on or ends without one.
 void console_show();

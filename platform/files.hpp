@@ -41,6 +41,9 @@ int list_directory_of(std::string_view path, std::vector<std::string>& names);
 // Deletes the file exactly as named, without opening it first.
 int remove_exact(std::string_view path);
 
+// Whether `path` names a directory (exactly as written).
+bool is_directory(std::string_view path);
+
 // Whether the directory part of `path` (the current directory when there is
 // none) can be listed.
 int check_directory_of(std::string_view path);

@@ -1,6 +1,7 @@
 #include "runtime/drop_file_common.hpp"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/files.hpp"
 #include "runtime/door.hpp"
@@ -20,8 +21,19 @@ std::string trim_blanks(std::string_view s) {
 
 std::string drop_path(std::string_view name) { return door_config.drop_file_dir.str() + std::string(name); }
 
+namespace {
+// The file's name as it is on disk when it is there (door.sys for DOOR.SYS),
+// else the name looked for: host paths are case-sensitive.
+std::string name_on_disk(const DropFile& file) {
+    const std::string found = platform::resolve_path(drop_path(file.open_name));
+    const std::string name = found.substr(found.find_last_of('/') + 1);
+    const bool there = platform::try_open(found, false) != ENOENT;
+    return there && upper_case(name) == upper_case(file.shown) ? name : std::string(file.shown);
+}
+}  // namespace
+
 std::string drop_failure_message(const DropFile& file, DropFailure failure) {
-    const std::string where = upper_case(door_config.drop_file_dir) + std::string(file.shown);
+    const std::string where = door_config.drop_file_dir.str() + name_on_disk(file);
     switch (failure) {
     case DropFailure::not_found: return "\xFE ERROR: " + where + " not found!";
     case DropFailure::cannot_open: return "\xFE ERROR opening file:  " + where + "!";

@@ -22,7 +22,8 @@ enum class DropFailure { not_found, cannot_open, read_error };
 
 // drop_file_dir + name.
 std::string drop_path(std::string_view name);
-// The format's message, with drop_file_dir in capitals.
+// The format's message, with drop_file_dir as configured and the file's
+// name as it is on disk.
 std::string drop_failure_message(const DropFile& file, DropFailure failure);
 [[noreturn]] void drop_fail(const DropFile& file, DropFailure failure);
 

@@ -9,6 +9,7 @@
 int door_file_open_test(std::string_view name) { return platform::try_open(name, false); }
 int door_file_remove(std::string_view name) { return platform::delete_file(name); }
 int door_directory_test(std::string_view name) { return platform::check_directory_of(name); }
+bool door_is_directory(std::string_view path) { return platform::is_directory(path); }
 void door_set_break_check(bool on) { platform::set_break_check(on); }
 
 DirectoryListing door_list_directory_of(std::string_view name) {

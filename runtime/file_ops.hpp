@@ -19,6 +19,8 @@ int door_file_open_test(std::string_view name);
 int door_file_remove(std::string_view name);
 // Whether the directory that holds `name` can be read.
 int door_directory_test(std::string_view name);
+// Whether `path` names a directory.
+bool door_is_directory(std::string_view path);
 
 // The console's Ctrl-Break check.
 void door_set_break_check(bool on);

@@ -18,14 +18,8 @@ struct IoErrorCase {
 // Names the case in failure messages instead of dumping its bytes.
 void PrintTo(const IoErrorCase& c, std::ostream* os) { *os << c.name; }
 
+// A missing node directory is found at start-up instead (reports_test.cpp).
 const IoErrorCase io_error_cases[] = {
-    {"NodeDirectoryMissing",
-     [](DoorSite& site) {
-         DoorConfig c = site.default_config();
-         c.node_dir = (site.dir / "no-such-dir").string() + "/";
-         site.write_config(c);
-     },
-     2},
     // Root may unlink any file, but never a directory.
     {"PresenceFileUndeletable",
      [](DoorSite& site) { std::filesystem::create_directory(site.node_dir / "Whoson.1"); }, 21},
@@ -50,6 +44,10 @@ TEST_P(IoErrorTest, ReportsAndExitsWithTheErrorCode) {
     for (int r = 1; r <= term.rows() && row == 0; ++r)
         if (term.row_text(r).starts_with(report)) row = r;
     EXPECT_NE(row, 0) << "no line starting \"" << report << "\" on\n" << term.dump();
+    // The exit steps' sweep meets the failure again: it is reported once.
+    int reports = 0;
+    for (int r = 1; r <= term.rows(); ++r) reports += term.row_text(r).starts_with(report);
+    EXPECT_EQ(reports, 1) << term.dump();
     // "I/O error 2" must not be the start of "I/O error 21".
     if (row != 0) {
         std::string rest = term.row_text(row).substr(report.size());

@@ -27,6 +27,7 @@ protected:
         DoorFixture::SetUp();
         session_state = SessionState{};
         session_state.conference_name = "General CHAT Area";
+        session_state.node_dir_found = true;  // past the start-up test
         door_config.node_dir = dir.prefix();
         door_config.highest_node = 3;
         door_config.kick_level = 100;

@@ -2,7 +2,11 @@
 // door's window, a fake clock and an in-memory caller's line.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -49,6 +53,12 @@ protected:
         platform::set_terminator([](int code) { throw Halted{code}; });
         syslog_lines().clear();
         platform::set_syslog_call(capture_syslog);
+        // The door's reports to standard error would bury the test output.
+        std::fflush(stderr);
+        saved_stderr = ::dup(2);
+        const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ::dup2(null_fd, 2);
+        ::close(null_fd);
     }
     void TearDown() override {
         serial_attach(nullptr);
@@ -56,7 +66,11 @@ protected:
         platform::exit_chain_clear();
         platform::set_terminator(nullptr);
         platform::set_syslog_call(nullptr);
+        std::fflush(stderr);
+        ::dup2(saved_stderr, 2);
+        ::close(saved_stderr);
     }
+    int saved_stderr = -1;
 
     static platform::Screen& screen() { return platform::console().screen; }
     // The characters of screen row `row` (absolute), trailing blanks cut.

@@ -12,7 +12,7 @@ using DropFailures = DropFixture;
 
 struct Pieces {
     const char* before;
-    const char* after;  // around DIR, the drop-file directory in capitals
+    const char* after;  // around DIR, the drop-file directory as configured
 };
 
 struct FormatCase {
@@ -42,7 +42,7 @@ const FormatCase formats[] = {
 TEST_F(DropFailures, EveryTextFormatsThreeMessages) {
     for (const FormatCase& f : formats) {
         SCOPED_TRACE(f.format);
-        const auto message = [&](const Pieces& p) { return p.before + dir_caps() + p.after; };
+        const auto message = [&](const Pieces& p) { return p.before + dir_shown() + p.after; };
         // The serial DOOR32.SYS fixture has CR LF line ends, like the others.
         const char* variant = std::string_view(f.format) == "door32_sys" ? "serial" : "telnet";
 
@@ -64,7 +64,7 @@ TEST_F(DropFailures, ReadErrorLeavesTheLaterLinesUnread) {
     // Letters on DOOR.SYS line 4: the node read fails, later reads take
     // nothing, and the message names the file once the file is closed.
     stage("door_sys", "letters_on_node_line");
-    EXPECT_EQ(run(read_door_sys), "\xFE ERROR: Could not read from file: " + dir_caps() + "DOOR.SYS");
+    EXPECT_EQ(run(read_door_sys), "\xFE ERROR: Could not read from file: " + dir_shown() + "DOOR.SYS");
     EXPECT_EQ(caller_info.com_port, 1);  // read before the failure: not restored
     EXPECT_EQ(caller_info.user_name, "");
 }
@@ -72,18 +72,25 @@ TEST_F(DropFailures, ReadErrorLeavesTheLaterLinesUnread) {
 TEST_F(DropFailures, NotFoundCoversAFileThatCannotBeOpenedForWriting) {
     // A directory under the file's name opens for reading only.
     std::filesystem::create_directory(dir.path / "DOOR.SYS");
-    EXPECT_EQ(run(read_door_sys), "\xFE ERROR: " + dir_caps() + "DOOR.SYS not found!");
+    EXPECT_EQ(run(read_door_sys), "\xFE ERROR: " + dir_shown() + "DOOR.SYS not found!");
     if (::geteuid() != 0) {  // root opens read-only files for writing too
         stage("door_sys", "telnet");
         std::filesystem::permissions(dir.path / "DOOR.SYS", std::filesystem::perms::owner_read);
-        EXPECT_EQ(run(read_door_sys), "\xFE ERROR: " + dir_caps() + "DOOR.SYS not found!");
+        EXPECT_EQ(run(read_door_sys), "\xFE ERROR: " + dir_shown() + "DOOR.SYS not found!");
     }
 }
 
-TEST_F(DropFailures, DirectoryIsShownInCapitals) {
+// Host paths are case-sensitive: an upper-cased path names a file that does
+// not exist. The directory is shown as configured, a file as it is on disk.
+TEST_F(DropFailures, PathsAreShownAsWritten) {
     door_config.drop_file_dir = "c:\\bbs\\";
-    EXPECT_EQ(run(read_door_sys), "\xFE ERROR: C:\\BBS\\DOOR.SYS not found!");
-    EXPECT_EQ(run(read_chain_txt), "\xFE ERROR: C:\\BBS\\CHAIN.TXT not found!");
+    EXPECT_EQ(run(read_door_sys), "\xFE ERROR: c:\\bbs\\DOOR.SYS not found!");
+    EXPECT_EQ(run(read_chain_txt), "\xFE ERROR: c:\\bbs\\CHAIN.TXT not found!");
+    door_config.drop_file_dir = dir.prefix();
+    stage("door_sys", "telnet");
+    std::filesystem::rename(dir.path / "DOOR.SYS", dir.path / "door.sys");
+    patch_line("door.sys", 4, "lots");
+    EXPECT_EQ(run(read_door_sys), "\xFE ERROR: Could not read from file: " + dir.prefix() + "door.sys");
 }
 
 TEST_F(DropFailures, TribbsOpensTheOtherSpelling) {
@@ -91,6 +98,6 @@ TEST_F(DropFailures, TribbsOpensTheOtherSpelling) {
     // which here is a link to nothing.
     stage("tribbs_sys", "local");
     std::filesystem::create_symlink(dir.path / "gone", dir.path / "TRIBBS.SYS");
-    EXPECT_EQ(run(read_tribbs_sys), "\xFE ERROR opening file:  " + dir_caps() + "TRIBBS.SYS!");
+    EXPECT_EQ(run(read_tribbs_sys), "\xFE ERROR opening file:  " + dir_shown() + "TRIBBS.SYS!");
 }
 }  // namespace

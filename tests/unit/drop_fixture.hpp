@@ -16,11 +16,6 @@
 
 inline std::string fixture_path(const std::string& rel) { return std::string(GABBLERY_FIXTURES) + "/drop/" + rel; }
 
-inline std::string capitals(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 // Every field of the caller record on one line, so a mismatch shows whole.
 inline std::string describe(const CallerInfo& c) {
@@ -113,7 +108,8 @@ protected:
         }
         return {};
     }
-    std::string dir_caps() const { return capitals(dir.prefix()); }
+    // The drop-file directory as the messages show it: as configured.
+    std::string dir_shown() const { return dir.prefix(); }
 
     // One reading of a text drop file: a variant, line patches on it, and
     // how the expected record differs from the variant's own.

@@ -73,7 +73,7 @@ TEST_F(DropHostile, ContentsNoBbsWrites) {
             caller_info = CallerInfo{};
             clear_dir();
             for (const std::string& f : r.files) dir.write(f, bytes);
-            expect_tolerated(dir_caps(), r, run(r.read), r.files.front() + " with " + label);
+            expect_tolerated(dir_shown(), r, run(r.read), r.files.front() + " with " + label);
         }
 }
 
@@ -81,11 +81,11 @@ TEST_F(DropHostile, DevicesAndPipesDoNotHoldTheDoor) {
     for (const Reader& r : readers()) {
         clear_dir();
         for (const std::string& f : r.files) std::filesystem::create_symlink("/dev/zero", dir.path / f);
-        expect_tolerated(dir_caps(), r, run(r.read), r.files.front() + " as /dev/zero");
+        expect_tolerated(dir_shown(), r, run(r.read), r.files.front() + " as /dev/zero");
 
         clear_dir();
         for (const std::string& f : r.files) ASSERT_EQ(::mkfifo((dir.path / f).c_str(), 0600), 0);
-        expect_tolerated(dir_caps(), r, run(r.read), r.files.front() + " as a pipe");
+        expect_tolerated(dir_shown(), r, run(r.read), r.files.front() + " as a pipe");
     }
 }
 

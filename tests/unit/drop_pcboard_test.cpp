@@ -72,7 +72,7 @@ TEST_F(DropPcboard, Fields) {
 }
 
 TEST_F(DropPcboard, FailureMessages) {
-    const std::string d = dir_caps();
+    const std::string d = dir_shown();
     const std::string pcb_read = "\xFE ERROR reading from file: " + d + "PCBOARD.SYS!";
     const std::string users_read = "\xFE ERROR reading from file: " + d + "USERS!";
     const struct {

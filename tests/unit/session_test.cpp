@@ -110,13 +110,13 @@ TEST_F(Session, CallerMayKickWidensBothSides) {
 }
 
 TEST_F(Session, ReadDoorSettingsConvertsByValue) {
-    dir.write("door.cfg", "GAP\r\nC:\\BBS\r\n\r\n\r\n0\r\n 5\r\n/tmp/nodes\r\n-1\r\n0\r\n");
+    dir.write("door.cfg", "GAP\r\nC:\\BBS\r\n\r\n\r\n0\r\n 5\r\n/nonexistent/nodes\r\n-1\r\n0\r\n");
     const std::string cfg = dir.file("door.cfg");
     char* argv[] = {const_cast<char*>("gabblery"), const_cast<char*>(cfg.c_str()), nullptr};
     command_line = CommandLine{2, argv};
     read_door_settings();
     EXPECT_EQ(door_config.highest_node, 5);
-    EXPECT_EQ(door_config.node_dir, "/tmp/nodes");
+    EXPECT_EQ(door_config.node_dir, "/nonexistent/nodes");
     EXPECT_EQ(door_config.kick_level, 65535);
 
     dir.write("short.cfg", "GAP\r\nx\r\n\r\n\r\n0\r\n");
@@ -140,6 +140,7 @@ TEST_F(Session, WelcomeIgnoresOtherKeysAndAcceptsLowerCase) {
 // when the first fails.
 TEST_F(Session, ExitChainRunsShutdownAfterAFailingExitStep) {
     caller_info.node_number = 1;
+    session_state.node_dir_found = true;
     std::filesystem::create_directory(dir.path / "Whoson.1");
     platform::exit_chain_push(door_shutdown);
     platform::exit_chain_push(door_exit_steps);
@@ -155,6 +156,49 @@ TEST_F(Session, ExitChainRunsShutdownAfterAFailingExitStep) {
     EXPECT_EQ(row_text(24), "");  // door_shutdown cleared the status rows
     EXPECT_EQ(screen().at(1, 24).attr, 0x07);
     EXPECT_EQ(platform::exit_chain_top(), nullptr);
+}
+
+// "nodes" naming a directory is that directory; any other text stays a
+// prefix that names are glued onto.
+TEST_F(Session, NodeDirectoryWithoutFinalSeparator) {
+    std::filesystem::create_directory(dir.path / "Nodes");
+    const struct {
+        std::string line7;
+        std::string node_dir;
+    } cases[] = {{dir.file("Nodes"), dir.file("Nodes") + "/"},
+                 {dir.file("Nodes") + "/", dir.file("Nodes") + "/"},
+                 {dir.file("nodes"), dir.file("nodes")},  // no such directory: letter case counts
+                 {dir.file("Nodes") + "/chat", dir.file("Nodes") + "/chat"}};
+    for (const auto& c : cases) {
+        dir.write("door.cfg", "GAP\r\n\r\n\r\n\r\n0\r\n3\r\n" + c.line7 + "\r\n0\r\n0\r\n");
+        const std::string cfg = dir.file("door.cfg");
+        char* argv[] = {const_cast<char*>("gabblery"), const_cast<char*>(cfg.c_str()), nullptr};
+        command_line = CommandLine{2, argv};
+        read_door_settings();
+        EXPECT_EQ(door_config.node_dir, c.node_dir) << c.line7;
+    }
+    EXPECT_EQ(presence_file_name(2), dir.file("Nodes") + "/chatWhoson.2");
+}
+
+// A missing node directory is a start-up failure naming it, reported once:
+// the exit steps have nothing to sweep and say good-bye.
+TEST_F(Session, MissingNodeDirectoryIsAStartupFailure) {
+    session_state = SessionState{};
+    door_config.node_dir = dir.prefix() + "missing/";
+    platform::exit_chain_push(door_exit_steps);
+    try {
+        check_node_directory();
+        FAIL() << "the door went on";
+    } catch (const Halted& h) {
+        EXPECT_EQ(h.code, 0);
+    }
+    EXPECT_EQ(row_text(1), "\xFE ERROR: Unable to read node directory '" + dir.prefix() + "missing/' (No such");
+    EXPECT_EQ(row_text(2), "file or directory)!");
+    std::string all;
+    for (int r = 1; r <= 23; ++r) all += row_text(r) + "\n";
+    EXPECT_EQ(all.find("I/O error"), std::string::npos) << all;
+    EXPECT_NE(all.find("Returning you to the BBS"), std::string::npos) << all;
+    EXPECT_EQ(syslog_lines().size(), 1u);
 }
 
 TEST_F(Session, ExitStepsWriteTheGoodByeLines) {
