@@ -123,9 +123,8 @@ int check_directory_of(std::string_view path) {
 }
 
 bool is_directory(std::string_view path) {
-    const std::string p = resolve_path(path);
     struct stat st {};
-    return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && ::stat(host_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace platform

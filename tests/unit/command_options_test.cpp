@@ -130,7 +130,7 @@ TEST_F(DropOption, ReplacesLineTwoWithTheNodesDirectoryOrFile) {
 
     SetUp();
     EXPECT_EQ(start({cfg}), 0);  // without it, line 2 is read
-    EXPECT_NE(screen_text().find("/NO/SUCH/DIR/DOOR.SYS not found"), std::string::npos) << screen_text();
+    EXPECT_NE(screen_text().find("/no/such/dir/DOOR.SYS not found"), std::string::npos) << screen_text();
 }
 
 TEST_F(DropOption, TheBbsTypeStillComesFromLineOne) {

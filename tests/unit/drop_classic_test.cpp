@@ -113,12 +113,12 @@ TEST_F(DropClassic, DorinfoNamedAfterTheNode) {
 
     // Names that are none of these; without one the message names DORINFO1.DEF.
     stage_as({"DORINFO0.DEF", "DORINFO02.DEF", "DORINFOA.DEF", "DORINFO3.DEF.bak", "XDORINFO3.DEF"});
-    EXPECT_EQ(run(read_dorinfo_def), "\xFE ERROR: " + dir_caps() + "DORINFO1.DEF not found!");
+    EXPECT_EQ(run(read_dorinfo_def), "\xFE ERROR: " + dir_shown() + "DORINFO1.DEF not found!");
     // A read error names the file that was read.
     clear_dir();
     dir.write("DORINFO2.DEF", "1\r\n2\r\n");
     drop_file_after_test = [this] { std::filesystem::remove(dir.path / "DORINFO2.DEF"); };
-    EXPECT_EQ(run(read_dorinfo_def), "\xFE ERROR opening file:  " + dir_caps() + "DORINFO2.DEF!");
+    EXPECT_EQ(run(read_dorinfo_def), "\xFE ERROR opening file:  " + dir_shown() + "DORINFO2.DEF!");
 }
 
 CallerInfo callinfo_expected(std::string_view variant) {
