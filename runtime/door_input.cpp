@@ -9,6 +9,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
+#include "platform/process.hpp"
 #include "platform/wait.hpp"
 #include "runtime/door_exit.hpp"
 #include "runtime/multitasker.hpp"
@@ -21,6 +22,9 @@ void (*drop_to_dos_hook)() = nullptr;
 namespace {
 // The watch step changes only at whole seconds of the day.
 constexpr int watch_interval_ms = 1000;
+// How often a long pass without waits (a backlog taken or posted) looks for
+// a hang-up.
+constexpr int hangup_look_ms = 100;
 
 bool remote() { return caller_info.baud_rate != 0; }
 std::int32_t now_seconds() { return platform::seconds_of_day(platform::clock().time_of_day()); }
@@ -149,6 +153,15 @@ void door_read_line(String255& line) {
     }
     line = buffer;
     door_writeln("");
+}
+
+void door_check_hangup() {
+    static std::int64_t next_look = 0;
+    const std::int64_t now = platform::clock().monotonic_ms();
+    if (now < next_look) return;
+    next_look = now + hangup_look_ms;
+    platform::halt_if_terminated();
+    if (remote() && !serial_carrier()) watchdog_ending("Loss of Carrier Detected!  Returning to BBS!", false);
 }
 
 void door_idle_wait(int max_ms) {

@@ -8,6 +8,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
+#include "platform/life_lock.hpp"
 #include "platform/line.hpp"
 #include "platform/process.hpp"
 #include "runtime/ansi_local.hpp"
@@ -42,6 +43,7 @@ protected:
         platform::set_clock(nullptr);
         platform::exit_chain_clear();
         platform::set_terminator(nullptr);
+        platform::life_lock_release_all();
     }
 
     static platform::Screen& screen() { return platform::console().screen; }
