@@ -156,10 +156,10 @@ void door_read_line(String255& line) {
 }
 
 void door_check_hangup() {
-    static std::int64_t next_look = 0;
+    static std::int64_t last_look = 0;
     const std::int64_t now = platform::clock().monotonic_ms();
-    if (now < next_look) return;
-    next_look = now + hangup_look_ms;
+    if (now >= last_look && now - last_look < hangup_look_ms && last_look != 0) return;
+    last_look = now;
     platform::halt_if_terminated();
     if (remote() && !serial_carrier()) watchdog_ending("Loss of Carrier Detected!  Returning to BBS!", false);
 }
