@@ -20,12 +20,27 @@
 namespace {
 std::uint8_t upper(std::uint8_t k) { return k >= 'a' && k <= 'z' ? static_cast<std::uint8_t>(k - 'a' + 'A') : k; }
 
-// The watch lasts while chat mode runs, also when an ending unwinds it.
-struct NodeDirectoryWatch {
-    NodeDirectoryWatch() { door_watch_names(message_file_prefix(caller_info.node_number)); }
-    ~NodeDirectoryWatch() { door_unwatch_directory(); }
-    NodeDirectoryWatch(const NodeDirectoryWatch&) = delete;
-    NodeDirectoryWatch& operator=(const NodeDirectoryWatch&) = delete;
+// How chat mode learns of new messages, for as long as it runs, also when
+// an ending unwinds it. Where the node's bell works and the file system
+// notifies every change, only a ring starts a scan and the door sleeps
+// until one; elsewhere (another machine's writes on a network share raise
+// nothing here) it watches the directory and looks every chat_rescan_ms.
+struct MessageWakeUps {
+    bool rings_only = false;
+    MessageWakeUps() {
+        const std::string node_text = std::to_string(caller_info.node_number);
+        const bool bell = door_bell_open(node_bell_name(node_text)) == 0;
+        rings_only = bell && door_directory_notifies(presence_file_name(node_text));
+        if (!rings_only) door_watch_names(message_file_prefix(caller_info.node_number));
+    }
+    ~MessageWakeUps() {
+        door_unwatch_directory();
+        door_bell_close();
+    }
+    MessageWakeUps(const MessageWakeUps&) = delete;
+    MessageWakeUps& operator=(const MessageWakeUps&) = delete;
+    bool may_have_mail() const { return door_bell_rang() || !rings_only; }
+    int wait_ms() const { return rings_only ? -1 : chat_rescan_ms; }
 };
 
 // White `open`, yellow `key`, white "]", yellow `rest`.
@@ -49,15 +64,15 @@ void write_entry_end(const char* close) {
 void chat_mode() {
     session_state.chat_quit_requested = false;
     door_set_activity("chat mode");
-    const NodeDirectoryWatch watch;
+    const MessageWakeUps wake_ups;
     show_chat_banner();
     announce_to_conference(session_state.alias.str() + " has just entered CHAT Mode ... ");
     // The caller who only reads is watched too: time limit, inactivity, carrier.
     InputWatch key_watch;
     door_watch_begin(key_watch);
     while (!session_state.chat_quit_requested) {
-        collect_messages();
-        if (!door_watched_wait(key_watch, chat_rescan_ms)) continue;
+        if (wake_ups.may_have_mail()) collect_messages();
+        if (!door_watched_wait(key_watch, wake_ups.wait_ms())) continue;
         const std::uint8_t key = door_read_key();
         if (key == '/')
             chat_command_menu();

@@ -29,3 +29,8 @@ std::string message_file_name(std::string_view node_text, int slot) {
 
 std::string presence_file_name(int node) { return presence_file_name(std::to_string(node)); }
 std::string message_file_name(int node, int slot) { return message_file_name(std::to_string(node), slot); }
+
+std::string node_hidden_prefix(std::string_view node_text) {
+    return door_hidden_prefix(presence_file_name(node_text), node_text);
+}
+std::string node_bell_name(std::string_view node_text) { return node_hidden_prefix(node_text) + "bell"; }

@@ -6,6 +6,10 @@
 // and the recipient's deletions can leave such a gap, and a message behind
 // it would otherwise wait unseen until the backlog grew back to it.
 //
+// A message is written once and linked into the slot of each recipient, so
+// that posting to every node costs one file and one listing; each link
+// rings only its recipient's bell.
+//
 // The recipient moves a message aside before reading it, so that what it
 // reads and deletes is exactly what it took, also when a sender replaces
 // slot 999 at that moment.
@@ -32,36 +36,49 @@ constexpr int scan_miss_limit = 15;
     door_fatal_io_error(e, "cannot write", name);
 }
 
-void write_message_file(std::string_view node_text, std::string_view sender, std::string_view origin,
-                        std::string_view text) {
-    const std::string first = message_file_name(node_text, 1);
-    NodeFileDraft draft;
-    if (const int e = door_draft_open(draft, first)) write_failed(e, draft, first);
+// The message, written once under a hidden name, to be linked into the
+// slots of its recipients.
+void write_draft(NodeFileDraft& draft, std::string_view sender, std::string_view origin, std::string_view text) {
+    const std::string beside = presence_file_name(1);
+    if (const int e = door_draft_open(draft, beside)) write_failed(e, draft, beside);
     const std::string bytes = std::string(sender) + "\r\n" + std::string(origin) + "\r\n" + std::string(text) + "\r\n";
-    if (const int e = door_draft_write(draft, bytes)) write_failed(e, draft, first);
-    if (const int e = door_draft_close(draft)) write_failed(e, draft, first);
+    if (const int e = door_draft_write(draft, bytes)) write_failed(e, draft, beside);
+    if (const int e = door_draft_close(draft)) write_failed(e, draft, beside);
+}
 
-    const MessageSlots slots = NodeDirectoryLook().message_slots(node_text);
+// Links the draft into the lowest free slot of `node_text` as `look` saw
+// them, and rings the recipient's bell.
+void link_into_slot(NodeFileDraft& draft, const NodeDirectoryLook& look, std::string_view node_text) {
+    const MessageSlots slots = look.message_slots(node_text);
     auto taken = [&slots](int s) { return !slots.name(s).empty(); };
     for (int from = 1;;) {
         const int slot = find_message_slot(taken, from);
         const std::string name = message_file_name(node_text, slot);
         int e = 0;
         if (slot == highest_slot && taken(slot)) {
-            e = door_draft_publish(draft, slots.name(slot));
+            e = door_draft_link_replacing(draft, slots.name(slot));
         } else {
-            e = door_draft_publish_new(draft, name);
+            e = door_draft_link_new(draft, name);
             // Taken meanwhile by another sender: the next slot, or the
             // replacement of the last one.
             if (e == EEXIST && slot < highest_slot) {
                 from = slot + 1;
                 continue;
             }
-            if (e == EEXIST) e = door_draft_publish(draft, name);
+            if (e == EEXIST) e = door_draft_link_replacing(draft, name);
         }
         if (e) write_failed(e, draft, name);
+        door_bell_ring(node_bell_name(node_text));
         return;
     }
+}
+
+void write_message_file(std::string_view node_text, std::string_view sender, std::string_view origin,
+                        std::string_view text) {
+    NodeFileDraft draft;
+    write_draft(draft, sender, origin, text);
+    link_into_slot(draft, NodeDirectoryLook(), node_text);
+    door_draft_discard(draft);
 }
 
 // Takes the message in `name` out of its slot and reads it; false when it
@@ -112,12 +129,21 @@ void deliver_kick_order(std::string_view node_text) {
 
 void post_to_all_nodes(std::string_view text) {
     door_set_color(color::white, color::black);
-    const NodeDirectoryLook look;
     const std::string origin = sender_origin();
+    if (is_kick_order(origin, text)) return;
+    NodeFileDraft draft;
+    bool written = false;
+    const NodeDirectoryLook look;
     for (int n = 1; n <= door_config.highest_node; ++n) {
-        if (n == caller_info.node_number || !look.exists(presence_file_name(n))) continue;
-        deliver_message(std::to_string(n), session_state.alias, origin, text);
+        if (n == caller_info.node_number) continue;
+        const std::string presence = look.find(presence_file_name(n));
+        if (presence.empty() || !file_exists(presence) || !door_node_file_alive(presence)) continue;
+        if (!written) write_draft(draft, session_state.alias, origin, text);
+        written = true;
+        link_into_slot(draft, look, std::to_string(n));
+        door_check_hangup();
     }
+    door_draft_discard(draft);
 }
 
 int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {
@@ -140,6 +166,7 @@ void collect_messages() {
             if (name.empty() || !take_message(name, m)) return false;
             if (is_kick_order(m.origin, m.text)) show_kicked_off();
             show_message(m);
+            door_check_hangup();
             return true;
         },
         [highest](int slot) { return slot < highest; });

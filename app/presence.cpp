@@ -1,6 +1,8 @@
 // The own node's presence file and the reading of any node's. Reading is
 // the on-line test as well: a file that is gone by the time it is opened
-// means that its caller has just left, which is no error.
+// means that its caller has just left, which is no error. A file whose lock
+// nobody holds was left by a door that ended without its exit steps: its
+// node is not on-line.
 #include "app/presence.hpp"
 
 #include "app/screen_parts.hpp"
@@ -42,12 +44,17 @@ void presence_write() {
         check(door_draft_write(draft, line + "\r\n"), draft, name);
         dot();
     }
+    // Without a lock the door is simply as visible as one whose file
+    // system has none.
+    door_draft_hold_life_lock(draft);
     check(door_draft_close(draft), draft, name);
     check(door_draft_publish(draft, name), draft, name);
+    door_life_lock_settle();
     dot();
 }
 
 std::optional<PresenceRecord> presence_read(std::string_view name) {
+    if (!door_node_file_alive(name)) return std::nullopt;
     TextFile f;
     if (text_open(f, name) != 0) return std::nullopt;
     PresenceRecord r;

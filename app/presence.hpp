@@ -20,6 +20,6 @@ struct PresenceRecord {
 void presence_write();
 
 // The record in the presence file `name`, or nothing when the file cannot
-// be opened (nobody is on-line there). A read that fails once the file is
+// be opened or its door is gone (nobody is on-line there). A read that fails once the file is
 // open is a fatal I/O error.
 std::optional<PresenceRecord> presence_read(std::string_view name);

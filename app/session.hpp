@@ -45,6 +45,11 @@ std::string message_file_prefix(int node);
 // The same for a node as the caller typed it (digits only by then).
 std::string presence_file_name(std::string_view node_text);
 std::string message_file_name(std::string_view node_text, int slot);
+// What the node's hidden files begin with (its drafts, taken messages and
+// its doorbell), so that its own sweep finds what a killed door left.
+std::string node_hidden_prefix(std::string_view node_text);
+// The hidden socket that wakes the node in chat mode.
+std::string node_bell_name(std::string_view node_text);
 
 // The sweep's walk over a node's message slots: tests slot 1 upwards and
 // removes each present one; stops once 15 slots were missing in all, or

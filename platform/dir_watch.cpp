@@ -1,6 +1,7 @@
 #include "platform/dir_watch.hpp"
 
 #include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <strings.h>
@@ -61,5 +62,19 @@ void dir_watch_stop() {
 }
 
 bool dir_watch_active() { return watch_fd >= 0; }
+
+bool dir_changes_notified(std::string_view dir) {
+    const std::string path = dir.empty() ? std::string(".") : std::string(dir);
+    struct statfs fs {};
+    if (::statfs(path.c_str(), &fs) != 0) return false;
+    // NFS, SMB, SMB2, CIFS, FUSE, 9P, Ceph, AFS (two), Coda, NCP, OCFS2, GFS2.
+    constexpr unsigned long remote[] = {0x6969,     0x517B,     0xFE534D42, 0xFF534D42, 0x65735546,
+                                        0x01021997, 0x00C36400, 0x5346414F, 0x6B414653, 0x73757245,
+                                        0x564C,     0x7461636F, 0x01161970};
+    const auto type = static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFUL;
+    for (unsigned long r : remote)
+        if (type == r) return false;
+    return true;
+}
 
 }  // namespace platform

@@ -17,4 +17,9 @@ int dir_watch_start(std::string_view dir, std::string_view prefix = {});
 void dir_watch_stop();
 bool dir_watch_active();
 
+// Whether every change in `dir` (empty: the current directory) reaches this
+// machine's change notification. Not on network and FUSE file systems,
+// where other machines' writes (or the daemon's) raise no event here.
+bool dir_changes_notified(std::string_view dir);
+
 }  // namespace platform

@@ -12,9 +12,11 @@ namespace platform {
 
 namespace {
 unsigned long hidden_counter = 0;
+std::string owner_tag;
 
 std::string hidden_name(std::string_view beside, const char* suffix) {
-    return directory_part(beside) + ".gabblery-" + std::to_string(::getpid()) + "-" +
+    const std::string owner = owner_tag.empty() ? std::string() : owner_tag + "-";
+    return directory_part(beside) + ".gabblery-" + owner + std::to_string(::getpid()) + "-" +
            std::to_string(++hidden_counter) + suffix;
 }
 
@@ -37,19 +39,27 @@ bool unsupported(int e) { return e == EPERM || e == EOPNOTSUPP || e == ENOSYS ||
 // The last resort on file systems without links or no-replace renames: an
 // exclusive create in place. Still exclusive; a reader may then see the
 // file before its bytes are in.
-int copy_exclusive(TempFile& t, const std::string& target) {
+int write_exclusive(const TempFile& t, const std::string& target) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return errno;
     int e = write_all(fd, t.bytes);
     if (::close(fd) != 0 && e == 0) e = errno;
-    if (e != 0) {
-        ::unlink(target.c_str());
-        return e;
-    }
-    temp_discard(t);
-    return 0;
+    if (e != 0) ::unlink(target.c_str());
+    return e;
+}
+
+int copy_exclusive(TempFile& t, const std::string& target) {
+    const int e = write_exclusive(t, target);
+    if (e == 0) temp_discard(t);
+    return e;
 }
 }  // namespace
+
+void temp_set_owner(std::string_view owner) { owner_tag = owner; }
+
+std::string hidden_prefix(std::string_view beside, std::string_view owner) {
+    return directory_part(beside) + ".gabblery-" + std::string(owner) + "-";
+}
 
 int temp_create(TempFile& t, std::string_view beside) {
     t = TempFile{};
@@ -101,6 +111,26 @@ int temp_publish_new(TempFile& t, std::string_view target) {
     }
     if (!unsupported(errno)) return errno;
     return copy_exclusive(t, to);
+}
+
+int temp_link_new(const TempFile& t, std::string_view target) {
+    if (t.path.empty()) return EBADF;
+    const std::string to = host_path(target);
+    if (::link(t.path.c_str(), to.c_str()) == 0) return 0;
+    if (!unsupported(errno)) return errno;
+    return write_exclusive(t, to);
+}
+
+int temp_link_replacing(const TempFile& t, std::string_view target) {
+    if (t.path.empty()) return EBADF;
+    // A second name of the same file, then renamed over the target.
+    TempFile copy;
+    copy.bytes = t.bytes;
+    copy.path = hidden_name(t.path, ".tmp");
+    int e = temp_link_new(t, copy.path);
+    if (e == 0) e = temp_publish_replacing(copy, target);
+    if (e != 0) temp_discard(copy);
+    return e;
 }
 
 void temp_discard(TempFile& t) {

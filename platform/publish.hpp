@@ -18,6 +18,12 @@ struct TempFile {
     std::string bytes;  // what was written, for file systems without links
 };
 
+// Hidden names made from now on carry `owner` (a node number), so that the
+// owner's next start finds and removes what a killed process left.
+void temp_set_owner(std::string_view owner);
+// What every hidden name of `owner` in the directory of `beside` begins with.
+std::string hidden_prefix(std::string_view beside, std::string_view owner);
+
 // Creates a new, empty temporary file in the directory that holds `beside`.
 int temp_create(TempFile& t, std::string_view beside);
 int temp_write(TempFile& t, std::string_view bytes);
@@ -27,6 +33,12 @@ int temp_publish_replacing(TempFile& t, std::string_view target);
 // Gives the closed file the name `target` only while no file has it;
 // EEXIST when one has, and the temporary file stays for another try.
 int temp_publish_new(TempFile& t, std::string_view target);
+// Gives the closed file the further name `target` only while no file has
+// it (EEXIST when one has); the temporary file stays, for more names.
+int temp_link_new(const TempFile& t, std::string_view target);
+// Gives the closed file the further name `target`, replacing a file of
+// that name; the temporary file stays.
+int temp_link_replacing(const TempFile& t, std::string_view target);
 // Removes the temporary file, closing it first; errors are ignored.
 void temp_discard(TempFile& t);
 

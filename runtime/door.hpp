@@ -99,6 +99,10 @@ void door_read_line(String255& line);
 // caller, a change in a watched directory, or `max_ms` (negative: no limit).
 // For loops that poll between other work, such as chat mode's scans.
 void door_idle_wait(int max_ms);
+// For long passes that do not wait (a backlog of messages taken or posted):
+// ends the door on a hang-up (lost carrier, SIGHUP, SIGTERM), looking at
+// most every tenth of a second.
+void door_check_hangup();
 
 // The watchdog's state for one wait: door_read_key keeps one for each wait.
 struct InputWatch {

@@ -11,6 +11,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
+#include "platform/process.hpp"
 #include "platform/wait.hpp"
 #include "runtime/caller_keys.hpp"
 #include "runtime/door_exit.hpp"
@@ -24,6 +25,9 @@ void (*drop_to_dos_hook)() = nullptr;
 namespace {
 // The watch step changes only at whole seconds of the session.
 constexpr int watch_interval_ms = 1000;
+// How often a long pass without waits (a backlog taken or posted) looks for
+// a hang-up.
+constexpr int hangup_look_ms = 100;
 
 bool remote() { return caller_info.baud_rate != 0; }
 
@@ -183,9 +187,10 @@ bool door_watched_wait(InputWatch& w, int max_ms) {
         door_read_local_key();
         door_watch_begin(w);
     }
-    if (platform::console_key_waiting() || (remote() && serial_rx_ready())) return true;
+    if (platform::console_key_waiting() || caller_key_ready()) return true;
     watch_step(w);
-    idle(max_ms);
+    // The watch steps run at least once a second, whatever the caller waits for.
+    idle(max_ms < 0 ? watch_interval_ms : std::min(max_ms, watch_interval_ms));
     return false;
 }
 
@@ -228,6 +233,15 @@ void door_read_line(String255& line) {
     }
     line = buffer;
     door_writeln("");
+}
+
+void door_check_hangup() {
+    static std::int64_t last_look = 0;
+    const std::int64_t now = platform::clock().monotonic_ms();
+    if (now >= last_look && now - last_look < hangup_look_ms && last_look != 0) return;
+    last_look = now;
+    platform::halt_if_terminated();
+    if (remote() && !serial_carrier()) watchdog_ending("Loss of Carrier Detected!  Returning to BBS!", false);
 }
 
 void door_idle_wait(int max_ms) {

@@ -4,6 +4,8 @@
 
 #include "platform/dir_watch.hpp"
 #include "platform/files.hpp"
+#include "platform/life_lock.hpp"
+#include "platform/node_bell.hpp"
 #include "platform/process.hpp"
 
 int door_file_open_test(std::string_view name) { return platform::try_open(name, false); }
@@ -70,7 +72,30 @@ int door_draft_publish(NodeFileDraft& d, std::string_view name) {
     return platform::temp_publish_replacing(d, platform::resolve_path(name));
 }
 int door_draft_publish_new(NodeFileDraft& d, std::string_view name) { return platform::temp_publish_new(d, name); }
+int door_draft_link_new(const NodeFileDraft& d, std::string_view name) { return platform::temp_link_new(d, name); }
+int door_draft_link_replacing(const NodeFileDraft& d, std::string_view name) {
+    return platform::temp_link_replacing(d, platform::resolve_path(name));
+}
 void door_draft_discard(NodeFileDraft& d) { platform::temp_discard(d); }
+
+void door_drafts_owned_by(std::string_view owner) { platform::temp_set_owner(owner); }
+std::string door_hidden_prefix(std::string_view beside, std::string_view owner) {
+    return platform::hidden_prefix(beside, owner);
+}
+
+int door_draft_hold_life_lock(const NodeFileDraft& d) { return platform::life_lock_take(d.fd); }
+void door_life_lock_settle() { platform::life_lock_keep_latest(); }
+bool door_node_file_alive(std::string_view name) {
+    return !platform::life_lock_held() || platform::life_lock_test(platform::resolve_path(name)) != platform::Life::gone;
+}
+
+int door_bell_open(std::string_view name) { return platform::bell_open(name); }
+void door_bell_close() { platform::bell_close(); }
+bool door_bell_rang() { return platform::bell_take_rings(); }
+void door_bell_ring(std::string_view name) { platform::bell_ring(name); }
+bool door_directory_notifies(std::string_view name) {
+    return platform::dir_changes_notified(platform::directory_part(name));
+}
 
 int door_file_take(std::string_view name, std::string& taken) { return platform::take_file(name, taken); }
 int door_file_erase(std::string_view taken) { return platform::remove_exact(taken); }

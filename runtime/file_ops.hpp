@@ -4,7 +4,8 @@
 // Node files are published whole: written under a hidden temporary name
 // (a draft) and then given their name, by a rename that replaces or by an
 // exclusive link that fails when the name is taken. Readers take a file by
-// moving it aside before reading it. Nothing is locked.
+// moving it aside before reading it. A presence file carries its door's
+// lock as proof of life; nothing else is locked.
 #pragma once
 
 #include <string>
@@ -53,7 +54,38 @@ int door_draft_publish(NodeFileDraft& d, std::string_view name);
 // Publishes the closed draft as exactly `name` only while no file has that
 // name: EEXIST when one has, and the draft stays for another name.
 int door_draft_publish_new(NodeFileDraft& d, std::string_view name);
+// Gives the closed draft a further name, exactly `name`, only while no
+// file has it (EEXIST when one has); the draft stays, for more names. One
+// message is written once and linked into the slot of every recipient.
+int door_draft_link_new(const NodeFileDraft& d, std::string_view name);
+// The same, replacing the file that has `name` in any letter case.
+int door_draft_link_replacing(const NodeFileDraft& d, std::string_view name);
 void door_draft_discard(NodeFileDraft& d);
+
+// Drafts made from now on are named for the node `owner`; every hidden name
+// of that node beside `beside` begins with door_hidden_prefix.
+void door_drafts_owned_by(std::string_view owner);
+std::string door_hidden_prefix(std::string_view beside, std::string_view owner);
+
+// Proof of life: the open draft is locked for the rest of the door's run,
+// and the earlier locks go once door_life_lock_settle is called after the
+// draft was published in their place.
+int door_draft_hold_life_lock(const NodeFileDraft& d);
+void door_life_lock_settle();
+// False only when locks work here (this door holds one) and nobody holds
+// the lock of the node file `name`: its door ended without its exit steps.
+bool door_node_file_alive(std::string_view name);
+
+// The node's doorbell (a hidden socket `name` beside its node files), rung
+// by a sender after each delivery so that only the recipient wakes.
+int door_bell_open(std::string_view name);
+void door_bell_close();
+// Whether the bell rang since the last call, or was just opened.
+bool door_bell_rang();
+void door_bell_ring(std::string_view name);
+// Whether every change in the directory that holds `name` raises a change
+// notification here (false on network and FUSE file systems).
+bool door_directory_notifies(std::string_view name);
 
 // Moves the node file `name` (exactly as named) aside and gives the name
 // it now has; ENOENT when it is gone.

@@ -29,11 +29,10 @@ void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
 
 const SweepCase sweep_cases[] = {
     {"AllTwentyGo", "yq", range(1, 20), {}},
-    // 2-16 are the fifteen absent numbers: the walk never reaches 17.
-    {"StopsBeforeSeventeen", "yq", {1, 17}, {17}},
-    // 21-35 are absent, so 36 is beyond the walk.
-    {"StopsAfterThirtyFive", "yq", [] { auto v = range(1, 20); v.push_back(36); return v; }(),
-     {36}},
+    // One listing shows every slot: what lies behind fifteen absent
+    // numbers goes too, instead of staying for a later caller.
+    {"BehindFifteenAbsentGoesToo", "yq", {1, 17}, {}},
+    {"BehindAGapAfterTwentyGoesToo", "yq", [] { auto v = range(1, 20); v.push_back(36); return v; }(), {}},
     {"NoStillSweeps", "n", {1, 2, 3}, {}},
 };
 
@@ -45,7 +44,7 @@ std::set<std::string> names_in(const std::filesystem::path& dir) {
 
 struct SweepTest : testing::TestWithParam<SweepCase> {};
 
-TEST_P(SweepTest, DeletesOnlyOwnFilesWithinTheWalk) {
+TEST_P(SweepTest, DeletesOnlyOwnFiles) {
     const SweepCase& c = GetParam();
     DoorSite site;
     for (int n : c.present) write_file(site.node_dir / ("Msg1." + std::to_string(n)), "x\r\n");
@@ -53,6 +52,10 @@ TEST_P(SweepTest, DeletesOnlyOwnFilesWithinTheWalk) {
     // Node 2's queue and presence belong to another copy of the door.
     write_file(site.node_dir / "Msg2.1", "x\r\n");
     write_file(site.node_dir / "Whoson.2", "Other Caller\r\n");
+    // What doors killed in the middle of a post or a take left: node 1's go.
+    write_file(site.node_dir / ".gabblery-1-4242-3.tmp", "x\r\n");
+    write_file(site.node_dir / ".gabblery-1-4242-4.taken", "x\r\n");
+    write_file(site.node_dir / ".gabblery-2-4243-1.tmp", "x\r\n");
 
     VirtualTerminal term;
     DoorProcess door(site.options(term));
@@ -60,7 +63,7 @@ TEST_P(SweepTest, DeletesOnlyOwnFilesWithinTheWalk) {
     term.send(c.answer);
     ASSERT_TRUE(exited_with(door.wait_exit(), 0)) << term.dump();
 
-    std::set<std::string> expected{"Msg2.1", "Whoson.2"};
+    std::set<std::string> expected{"Msg2.1", "Whoson.2", ".gabblery-2-4243-1.tmp"};
     for (int n : c.kept) expected.insert("Msg1." + std::to_string(n));
     EXPECT_EQ(names_in(site.node_dir), expected);
 }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,7 +15,9 @@
 
 #include "app/session.hpp"
 #include "door_fixture.hpp"
+#include "live_node.hpp"
 #include "runtime/door.hpp"
+#include "runtime/file_ops.hpp"
 #include "temp_dir.hpp"
 
 // Thrown when a test's door waits on with nothing left to feed it.
@@ -22,6 +26,7 @@ struct Stuck {};
 class ChatFixture : public DoorFixture {
 protected:
     TempDir dir;
+    std::map<int, std::unique_ptr<LiveNode>> live;  // the doors of online()
 
     void SetUp() override {
         DoorFixture::SetUp();
@@ -47,6 +52,13 @@ protected:
 
     void online(int node, const std::string& alias, const std::string& location = "", const std::string& speed = "0") {
         dir.write("Whoson." + std::to_string(node), alias + "\r\n" + location + "\r\n" + speed + "\r\n");
+        live[node] = std::make_unique<LiveNode>(dir.file("Whoson." + std::to_string(node)));
+    }
+    // A message put into a slot of the own node by another door, which
+    // rings the node's bell as a sender does.
+    void arrive(const std::string& name, const std::string& bytes) {
+        dir.write(name, bytes);
+        door_bell_ring(node_bell_name(std::to_string(caller_info.node_number)));
     }
     std::string read(const std::string& name) const {
         std::ifstream in(dir.path / name, std::ios::binary);

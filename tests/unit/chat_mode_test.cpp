@@ -132,11 +132,11 @@ TEST_F(ChatMode, ArrivalsWaitForTheLineBeingTyped) {
     online(2, "Bob");
     type_keys("h");
     fake_clock.at(500, [this] {
-        dir.write("Msg1.1", "Bob\r\nOslo\r\nwhile typing\r\n");
+        arrive("Msg1.1", "Bob\r\nOslo\r\nwhile typing\r\n");
         type_keys("i\r");
     });
     fake_clock.at(5000, [this] {
-        dir.write("Msg1.1", "Bob\r\nOslo\r\nwhile idle\r\n");
+        arrive("Msg1.1", "Bob\r\nOslo\r\nwhile idle\r\n");
         type_keys("/q");
     });
     chat_mode();

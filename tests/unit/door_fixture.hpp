@@ -14,6 +14,7 @@
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "platform/host_report.hpp"
+#include "platform/life_lock.hpp"
 #include "platform/line.hpp"
 #include "platform/process.hpp"
 #include "runtime/ansi_local.hpp"
@@ -69,6 +70,7 @@ protected:
         std::fflush(stderr);
         ::dup2(saved_stderr, 2);
         ::close(saved_stderr);
+        platform::life_lock_release_all();
     }
     int saved_stderr = -1;
 

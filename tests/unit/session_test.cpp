@@ -7,6 +7,7 @@
 
 #include "app/session.hpp"
 #include "door_fixture.hpp"
+#include "live_node.hpp"
 #include "runtime/door.hpp"
 #include "temp_dir.hpp"
 
@@ -44,19 +45,28 @@ protected:
     }
 };
 
+// One listing shows every slot, so a message behind a gap of 15 goes too,
+// and so do the hidden files that a killed door of this node left.
 TEST_F(Session, SweepDeletesOwnFilesOnlyAndMatchesAnyCase) {
     caller_info.node_number = 3;
     dir.write("Whoson.3", "x\r\n\r\n0\r\n");
     dir.write("WHOSON.2", "other node\r\n");
     dir.write("msg3.1", "a");
     dir.write("Msg3.17", "a");
+    dir.write("Msg3.999", "a");
     dir.write("Msg2.1", "for node 2");
+    dir.write("Msg33.1", "for node 33");
+    dir.write(".gabblery-3-4242-7.tmp", "a killed post");
+    dir.write(".gabblery-3-4242-8.taken", "a killed take");
+    dir.write(".gabblery-3-bell", "");
+    dir.write(".gabblery-33-4242-1.tmp", "node 33's");
+    dir.write(".gabblery-2-99-1.taken", "node 2's");
     node_files_sweep();
-    EXPECT_FALSE(dir.has("Whoson.3"));
-    EXPECT_FALSE(dir.has("msg3.1"));
-    EXPECT_TRUE(dir.has("Msg3.17"));
-    EXPECT_TRUE(dir.has("WHOSON.2"));
-    EXPECT_TRUE(dir.has("Msg2.1"));
+    for (const char* gone : {"Whoson.3", "msg3.1", "Msg3.17", "Msg3.999", ".gabblery-3-4242-7.tmp",
+                             ".gabblery-3-4242-8.taken", ".gabblery-3-bell"})
+        EXPECT_FALSE(dir.has(gone)) << gone;
+    for (const char* kept : {"WHOSON.2", "Msg2.1", "Msg33.1", ".gabblery-33-4242-1.tmp", ".gabblery-2-99-1.taken"})
+        EXPECT_TRUE(dir.has(kept)) << kept;
 }
 
 TEST_F(Session, FileThatCannotBeDeletedIsFatalWithItsErrno) {
@@ -221,6 +231,7 @@ namespace {
 TEST_F(Session, FullSessionLeavesNoOwnFilesBehind) {
     dir.write("door.cfg", "GAP\r\nC:\\BBS\r\n\r\n\r\n0\r\n3\r\n" + dir.prefix() + "\r\n100\r\n0\r\n");
     dir.write("Whoson.2", "Bob\r\nOslo\r\n2400\r\n");
+    const LiveNode bob(dir.file("Whoson.2"));
     dir.write("Msg1.1", "stale\r\nfrom an earlier session\r\n\r\n");
     const std::string cfg = dir.file("door.cfg");
     char* argv[] = {const_cast<char*>("gabblery"), const_cast<char*>(cfg.c_str()), nullptr};

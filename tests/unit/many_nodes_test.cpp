@@ -1,0 +1,228 @@
+// Many nodes on one node directory: one file per post, the recipient's bell,
+// proof of life on presence files, hang-ups during a backlog, and a storm of
+// nodes posting at once, also with one of them killed in the middle.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/message_files.hpp"
+#include "app/online_lists.hpp"
+#include "app/presence.hpp"
+#include "app/session.hpp"
+#include "chat_fixture.hpp"
+#include "platform/node_bell.hpp"
+#include "runtime/file_ops.hpp"
+
+namespace {
+
+class ManyNodes : public ChatFixture {};
+
+ino_t inode_of(const std::filesystem::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(ManyNodes, APostIsOneFileInEverySlotAndLeavesNoDraft) {
+    door_config.highest_node = 4;
+    for (int n : {2, 3, 4}) online(n, "x");
+    dir.write("Msg3.1", "waiting");
+    post_to_all_nodes("hi all");
+    const ino_t one = inode_of(dir.path / "Msg2.1");
+    ASSERT_NE(one, 0u);
+    EXPECT_EQ(inode_of(dir.path / "Msg3.2"), one);
+    EXPECT_EQ(inode_of(dir.path / "Msg4.1"), one);
+    EXPECT_EQ(read("Msg4.1"), "Ann\r\nCape Town\r\nhi all\r\n");
+    for (const std::string& n : names()) EXPECT_NE(n.front(), '.') << n << " left behind";
+}
+
+// A delivery rings the recipient's bell and no other.
+TEST_F(ManyNodes, OnlyTheRecipientsBellRings) {
+    online(2, "Bob");
+    online(3, "Cy");
+    ASSERT_EQ(platform::bell_open(node_bell_name("3")), 0);
+    EXPECT_TRUE(platform::bell_take_rings());  // what came before the bell is looked at too
+    EXPECT_FALSE(platform::bell_take_rings());
+    deliver_message("2", "Ann", "Cape Town", "for Bob");
+    EXPECT_FALSE(platform::bell_take_rings());
+    deliver_message("3", "Ann", "Cape Town", "for Cy");
+    EXPECT_TRUE(platform::bell_take_rings());
+    platform::bell_close();
+    EXPECT_FALSE(dir.has(".gabblery-3-bell"));
+}
+
+// A door killed without its exit steps leaves its presence file, but not
+// its lock: it is neither listed nor posted to, and its file stays for its
+// own next start. Where this door holds no lock (locks do not work here) a
+// presence file counts as it always did.
+TEST_F(ManyNodes, AGoneNodeIsNotListedNorPostedTo) {
+    for (const bool own_lock : {true, false}) {
+        TempDir d;
+        door_config.node_dir = d.prefix();
+        door_config.highest_node = 3;
+        become(1, "Ann", "Cape Town");
+        platform::life_lock_release_all();
+        if (own_lock) presence_write();
+        d.write("Whoson.2", "Bob\r\nOslo\r\n0\r\n");
+        d.write("Whoson.3", "Cy\r\nRome\r\n0\r\n");
+        LiveNode bob(d.file("Whoson.2"));
+        LiveNode cy(d.file("Whoson.3"));
+        cy.die();
+        post_to_all_nodes("hello");
+        EXPECT_TRUE(d.has("Msg2.1"));
+        EXPECT_EQ(d.has("Msg3.1"), !own_lock) << own_lock;
+        EXPECT_EQ(presence_read(d.file("Whoson.3")).has_value(), !own_lock) << own_lock;
+        EXPECT_TRUE(presence_read(d.file("Whoson.2")).has_value());
+        EXPECT_TRUE(d.has("Whoson.3"));
+        type_keys(" ");
+        list_all_users();
+        EXPECT_NE(screen_text().find("Bob"), std::string::npos);
+        EXPECT_EQ(screen_text().find("Cy") != std::string::npos, !own_lock) << screen_text();
+    }
+}
+
+// A caller who hangs up while a backlog is shown ends the door at once,
+// not after the whole backlog went out to nobody.
+TEST_F(ManyNodes, HangUpDuringABacklogEndsTheTake) {
+    go_remote();
+    for (int s = 1; s <= 300; ++s) dir.write("Msg1." + std::to_string(s), "Bob\r\nOslo\r\nline\r\n");
+    line.carrier_on = false;
+    EXPECT_EQ(ending_of([] { collect_messages(); }), 0);
+    int left = 0;
+    for (const std::string& n : names()) left += n.rfind("Msg1.", 0) == 0;
+    EXPECT_GT(left, 290);
+}
+
+// Nodes that post at once, each a door process that also takes its own
+// messages as chat mode does: every line reaches every other node exactly
+// once. With one node killed in the middle, the others still get each
+// other's lines exactly once and the dead node's at most once, and nobody
+// posts to it once it is gone.
+TEST_F(ManyNodes, NodesPostingAtOnceGetEveryLineExactlyOnce) {
+    constexpr int nodes = 10, each = 40, victim = nodes;
+    for (const bool kill_one : {false, true}) {
+        TempDir d;
+        door_config.node_dir = d.prefix();
+        door_config.highest_node = nodes;
+        std::vector<pid_t> children;
+        for (int k = 1; k <= nodes; ++k) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                int code = 0;
+                try {
+                    go_remote();
+                    become(k, "node" + std::to_string(k), "Here");
+                    presence_write();
+                    line.sent.clear();  // what follows is the messages alone
+                    while (!std::filesystem::exists(d.path / "go")) ::usleep(1000);
+                    std::set<std::string> got;
+                    std::map<std::string, int> per_sender;
+                    int duplicates = 0;
+                    std::size_t parsed = 0;
+                    const auto take = [&] {
+                        collect_messages();
+                        const std::vector<std::string> l = lines_of(transcript());
+                        for (; parsed + 1 < l.size(); parsed += 2)
+                            if (l[parsed].rfind("node", 0) == 0) {
+                                const std::string sender = l[parsed].substr(0, l[parsed].find(','));
+                                duplicates += !got.insert(sender + "/" + l[parsed + 1]).second;
+                                ++per_sender[sender];
+                            }
+                    };
+                    // Done once every other node has delivered all its lines,
+                    // or died before it had posted them.
+                    const auto complete = [&] {
+                        for (int s = 1; s <= nodes; ++s) {
+                            if (s == k || per_sender["node" + std::to_string(s)] >= each) continue;
+                            if (std::filesystem::exists(d.path / ("posted." + std::to_string(s))) ||
+                                door_node_file_alive(presence_file_name(s)))
+                                return false;
+                        }
+                        return true;
+                    };
+                    for (int i = 0; i < each; ++i) {
+                        post_to_all_nodes("line " + std::to_string(i));
+                        take();
+                    }
+                    d.write("posted." + std::to_string(k), "");
+                    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    while (!complete() && std::chrono::steady_clock::now() < give_up) {
+                        take();
+                        ::usleep(2000);
+                    }
+                    std::ofstream out(d.path / ("got." + std::to_string(k)));
+                    out << duplicates << "\n";
+                    for (const std::string& g : got) out << g << "\n";
+                } catch (...) {
+                    code = 1;
+                }
+                ::_exit(code);
+            }
+            children.push_back(pid);
+        }
+        const auto all_present = [&] {
+            for (int k = 1; k <= nodes; ++k)
+                if (!std::filesystem::exists(d.path / ("Whoson." + std::to_string(k)))) return false;
+            return true;
+        };
+        while (!all_present()) ::usleep(1000);
+        d.write("go", "");
+        std::set<std::string> victims_slots;
+        if (kill_one) {
+            ::usleep(20000);
+            ::kill(children[victim - 1], SIGKILL);
+            ::waitpid(children[victim - 1], nullptr, 0);
+            ::usleep(200000);  // posts that had passed the on-line test have landed
+            for (const auto& e : std::filesystem::directory_iterator(d.path))
+                if (e.path().filename().string().rfind("Msg" + std::to_string(victim) + ".", 0) == 0)
+                    victims_slots.insert(e.path().filename().string());
+        }
+        for (int k = 1; k <= nodes; ++k) {
+            if (kill_one && k == victim) continue;
+            int status = 0;
+            ::waitpid(children[k - 1], &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << k;
+        }
+        for (int k = 1; k <= nodes; ++k) {
+            if (kill_one && k == victim) continue;
+            std::ifstream in(d.path / ("got." + std::to_string(k)));
+            int duplicates = -1;
+            in >> duplicates;
+            EXPECT_EQ(duplicates, 0) << "node " << k << " kill " << kill_one;
+            std::set<std::string> got;
+            for (std::string l; std::getline(in, l);)
+                if (!l.empty()) got.insert(l);
+            int from_victim = 0;
+            for (int s = 1; s <= nodes; ++s) {
+                if (s == k) continue;
+                for (int i = 0; i < each; ++i) {
+                    const bool has = got.count("node" + std::to_string(s) + "/\xC0 line " + std::to_string(i)) > 0;
+                    if (kill_one && s == victim)
+                        from_victim += has;
+                    else
+                        EXPECT_TRUE(has) << "node " << k << " lacks line " << i << " of node " << s;
+                }
+            }
+            EXPECT_EQ(static_cast<int>(got.size()), kill_one ? (nodes - 2) * each + from_victim : (nodes - 1) * each)
+                << k;
+        }
+        if (kill_one) {
+            std::set<std::string> now;
+            for (const auto& e : std::filesystem::directory_iterator(d.path))
+                if (e.path().filename().string().rfind("Msg" + std::to_string(victim) + ".", 0) == 0)
+                    now.insert(e.path().filename().string());
+            EXPECT_EQ(now, victims_slots) << "posted to a gone node";
+            EXPECT_TRUE(std::filesystem::exists(d.path / ("Whoson." + std::to_string(victim))));
+        }
+    }
+}
+
+}  // namespace
