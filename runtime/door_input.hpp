@@ -11,6 +11,10 @@ std::uint8_t door_read_local_key();
 // The caller's next byte, or -1 after `seconds` (18 ticks each) without one.
 // Ends the door without a message when carrier is lost.
 std::int16_t serial_wait_byte(std::uint16_t seconds);
+// Installed as the serial driver's held hook: while output to the caller
+// is held, F6, F7, F9 and HOME act at once, and the time limit, carrier and
+// output held longer than the inactivity limit end the session.
+void door_serve_while_held(std::int64_t held_ms);
 // Whether the caller's terminal answers a cursor-position request.
 bool door_detect_ansi();
 
