@@ -91,7 +91,13 @@ bool take_message(const std::string& name, ChatMessage& m) {
         door_fatal_io_error(e, "cannot delete", name);
     }
     TextFile f;
-    if (const int e = text_open(f, taken)) door_fatal_io_error(e, "cannot open", name);
+    if (const int e = text_open_node_file(f, taken)) {
+        // Swapped for something that is no message since the test: it was
+        // planted in this node's own slot, and goes like a read message.
+        if (e != ENOENT) door_fatal_io_error(e, "cannot open", name);
+        door_file_erase(taken);
+        return false;
+    }
     m.sender = text_read_line(f);
     m.origin = text_read_line(f);
     m.text = text_read_line(f);

@@ -56,7 +56,7 @@ void presence_write() {
 std::optional<PresenceRecord> presence_read(std::string_view name) {
     if (!door_node_file_alive(name)) return std::nullopt;
     TextFile f;
-    if (text_open(f, name) != 0) return std::nullopt;
+    if (text_open_node_file(f, name) != 0) return std::nullopt;
     PresenceRecord r;
     r.alias = text_read_line(f);
     r.location = text_read_line(f);

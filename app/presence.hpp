@@ -10,10 +10,12 @@
 
 #include "runtime/counted_string.hpp"
 
+// Each field as wide as the door writes it, so that a planted file cannot
+// push a longer text into another node's rows and prompts.
 struct PresenceRecord {
-    String255 alias;
-    String255 location;  // empty for a local logon
-    String255 speed;     // "0" for a local session
+    CountedString<25> alias;
+    String255 location;        // empty for a local logon
+    CountedString<11> speed;   // a 32-bit number as text; "0" for a local session
 };
 
 // Publishes the own node's presence file, with the progress screen.

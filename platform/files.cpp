@@ -58,7 +58,7 @@ std::string resolve_path(std::string_view path) {
 ReadResult read_file(std::string_view path, std::string& contents) {
     contents.clear();
     const std::string p = resolve_path(path);
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = open_as(p, O_RDONLY, FileKind::any);
     if (fd < 0) return {errno, 0};
     char buffer[4096];
     ssize_t n = 0;
@@ -71,17 +71,41 @@ ReadResult read_file(std::string_view path, std::string& contents) {
     return {0, close_keeping(fd, 0)};
 }
 
-int try_open(std::string_view path, bool read_write) {
+int open_as(const std::string& path, int flags, FileKind kind) {
+    flags |= O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (kind == FileKind::any) return ::open(path.c_str(), flags);
+    // Looked at before opening, so that no device or FIFO is ever opened;
+    // checked again on the descriptor, for a name swapped in between.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = ENOENT;
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ELOOP) errno = ENOENT;
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = ENOENT;
+        return -1;
+    }
+    return fd;
+}
+
+int try_open(std::string_view path, bool read_write, FileKind kind) {
     const std::string p = resolve_path(path);
     if (p.empty()) return ENOENT;
-    const int fd = ::open(p.c_str(), (read_write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = open_as(p, read_write ? O_RDWR : O_RDONLY, kind);
     if (fd < 0) return errno;
     return ::close(fd) == 0 ? 0 : errno;
 }
 
-int delete_file(std::string_view path) {
+int delete_file(std::string_view path, FileKind kind) {
     const std::string p = resolve_path(path);
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = open_as(p, O_RDONLY, kind);
     if (fd < 0) return errno;
     if (::close(fd) != 0) return errno;
     return ::unlink(p.c_str()) == 0 ? 0 : errno;

@@ -17,6 +17,13 @@ std::string host_path(std::string_view path);
 // `path` itself (converted) when there is none.
 std::string resolve_path(std::string_view path);
 
+// What may stand under a name. `any`: whatever the sysop names (a drop
+// file may be a link or a device). `regular`: a node file, which any local
+// user can plant: only a regular file reached without following a symbolic
+// link counts, and anything else under the name is absent (ENOENT) and is
+// never opened, so that it can neither show another file nor block.
+enum class FileKind { any, regular };
+
 struct ReadResult {
     int open_error = 0;  // the file could not be opened
     int read_error = 0;  // it opened, but a read failed; contents hold what came before
@@ -25,10 +32,15 @@ struct ReadResult {
 ReadResult read_file(std::string_view path, std::string& contents);
 
 // Opens the file (read-only, or for reading and writing) and closes it again.
-int try_open(std::string_view path, bool read_write);
+int try_open(std::string_view path, bool read_write, FileKind kind = FileKind::any);
 
 // Opens the file read-only, closes it, and deletes it.
-int delete_file(std::string_view path);
+int delete_file(std::string_view path, FileKind kind = FileKind::any);
+
+// Opens `path` (already resolved) with `flags`, never blocking on a FIFO or
+// taking a terminal; for FileKind::regular as described there. Returns the
+// descriptor, or -1 with errno set.
+int open_as(const std::string& path, int flags, FileKind kind);
 
 // The directory part of `path` as a host path, up to and including its last
 // "/"; empty when there is none (the current directory).

@@ -45,9 +45,11 @@ struct CallerLine {
 };
 
 // Sleeps until the line has input or hangs up, its transmitter has room
-// (when `for_output`), an ending signal arrives, or `timeout_ms` passes.
-// Nothing else wakes it: the sysop's keys wait in their terminal meanwhile.
-// Ends the door through its exit chain when SIGHUP or SIGTERM has arrived.
+// (when `for_output`), the sysop's terminal has input, an ending signal
+// arrives, or `timeout_ms` passes. Nothing else wakes it. The caller takes
+// what the sysop's terminal has before each wait (console_key_waiting),
+// or the wait returns at once. Ends the door through its exit chain when
+// SIGHUP or SIGTERM has arrived.
 void line_wait(const CallerLine& line, bool for_output, int timeout_ms);
 
 struct MemoryLine final : CallerLine {

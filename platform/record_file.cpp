@@ -9,12 +9,13 @@
 
 namespace platform {
 
-ReadResult read_at(std::string_view path, std::int64_t offset, std::size_t max, std::string& out, bool read_write) {
+ReadResult read_at(std::string_view path, std::int64_t offset, std::size_t max, std::string& out, bool read_write,
+                   FileKind kind) {
     out.clear();
     const std::string p = resolve_path(path);
     // Non-blocking, so that a FIFO or a terminal under a file's name gives
     // what it has at once instead of holding the door.
-    const int fd = ::open(p.c_str(), (read_write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = open_as(p, read_write ? O_RDWR : O_RDONLY, kind);
     if (fd < 0) return {errno, 0};
     int error = 0;
     if (offset >= 0) {

@@ -15,7 +15,8 @@ namespace platform {
 // Opens `path` (read-only, or asking for reading and writing), reads up to
 // `max` bytes from byte `offset` on into `out`, and closes it. Fewer bytes
 // than asked for mean the file ended; a negative offset reads nothing.
-ReadResult read_at(std::string_view path, std::int64_t offset, std::size_t max, std::string& out, bool read_write);
+ReadResult read_at(std::string_view path, std::int64_t offset, std::size_t max, std::string& out, bool read_write,
+                   FileKind kind = FileKind::any);
 
 // Record `index` (counting from 0) of a file of `size`-byte records, opened
 // for reading and writing. A record that cannot be read whole (a negative

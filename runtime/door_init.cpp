@@ -8,6 +8,7 @@
 #include "runtime/door_config.hpp"
 #include "runtime/door_exit.hpp"
 #include "runtime/multitasker.hpp"
+#include "runtime/door_input.hpp"
 #include "runtime/serial.hpp"
 #include "runtime/status_line.hpp"
 #include "runtime/sysop.hpp"
@@ -44,6 +45,7 @@ void door_init(int argc, char** argv) {
         if (door_config.irq_override < 0 || door_config.irq_override > 15)
             door_startup_failure("\xfe ERROR: Invalid Nonstandard IRQ!");
     }
+    serial_held_hook = door_serve_while_held;
     serial_open(caller_info.com_port, door_config.irq_override);
     serial_configure(door_config.locked_baud != 0 ? door_config.locked_baud : caller_info.baud_rate, 8, 'N', 1);
     const platform::TimeOfDay now = platform::clock().time_of_day();

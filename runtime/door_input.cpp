@@ -28,6 +28,9 @@ constexpr int watch_interval_ms = 1000;
 // How often a long pass without waits (a backlog taken or posted) looks for
 // a hang-up.
 constexpr int hangup_look_ms = 100;
+// Output held this long counts as the caller's inactivity: the three
+// minutes after which the watchdog ends a silent session.
+constexpr std::int64_t held_output_limit_ms = 3 * 60'000;
 
 bool remote() { return caller_info.baud_rate != 0; }
 
@@ -120,6 +123,30 @@ void act_on_sysop_key(std::uint8_t scan) {
     }
 }
 
+// The sysop's keys that act while output is held, taken out of the queue
+// wherever they stand. The others keep their order for the next key wait:
+// F10 and Alt-D write to the caller, whose output is what is held.
+bool acts_while_held(std::uint8_t scan) {
+    return scan == sysop_key::f6 || scan == sysop_key::f7 || scan == sysop_key::f9 || scan == sysop_key::home;
+}
+
+void act_on_held_sysop_keys() {
+    platform::console_key_waiting();
+    auto& keys = platform::console().keys;
+    std::vector<std::uint8_t> scans;
+    for (std::size_t i = 0; i + 1 < keys.size();) {
+        if (keys[i] != 0) {
+            ++i;
+        } else if (acts_while_held(keys[i + 1])) {
+            scans.push_back(keys[i + 1]);
+            keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(i), keys.begin() + static_cast<std::ptrdiff_t>(i + 2));
+        } else {
+            i += 2;
+        }
+    }
+    for (std::uint8_t scan : scans) act_on_sysop_key(scan);
+}
+
 void start_watch(InputWatch& w) {
     w.minute_mark = now_seconds();
     status_line_show(false);
@@ -170,6 +197,23 @@ Got poll_sources(std::uint8_t& v) {
 }
 }  // namespace
 
+void door_serve_while_held(std::int64_t held_ms) {
+    act_on_held_sysop_keys();
+    const char* message = nullptr;
+    bool pause = true;
+    if (time_left_minutes() < 1) {
+        message = "Sorry, your time has expired!";
+    } else if (held_ms > held_output_limit_ms) {
+        message = "Keyboard input time has expired!";
+    } else if (!serial_carrier()) {
+        message = "Loss of Carrier Detected!  Returning to BBS!";
+        pause = false;
+    }
+    if (!message) return;
+    serial_abandon_waits();  // the message goes as far as the line takes it at once
+    watchdog_ending(message, pause);
+}
+
 std::uint8_t door_read_local_key() {
     const std::uint8_t c = platform::console_read_key();
     if (c != 0) return c;
@@ -195,6 +239,9 @@ bool door_watched_wait(InputWatch& w, int max_ms) {
 }
 
 std::uint8_t door_read_key() {
+    // A caller whose bytes never stop would otherwise keep every pass from
+    // reaching the watch step: it runs at least once a second regardless.
+    static std::int64_t last_step_ms = 0;
     std::uint8_t v = 0;
     Got got = Got::sysop_key;
     while (got == Got::sysop_key) {
@@ -202,7 +249,13 @@ std::uint8_t door_read_key() {
         door_watch_begin(w);
         while ((got = poll_sources(v)) == Got::nothing) {
             watch_step(w);
+            last_step_ms = platform::clock().monotonic_ms();
             idle(watch_interval_ms);
+        }
+        const std::int64_t now = platform::clock().monotonic_ms();
+        if (now - last_step_ms >= watch_interval_ms || now < last_step_ms) {
+            watch_step(w);
+            last_step_ms = now;
         }
     }
     return v;

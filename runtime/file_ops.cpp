@@ -8,8 +8,8 @@
 #include "platform/node_bell.hpp"
 #include "platform/process.hpp"
 
-int door_file_open_test(std::string_view name) { return platform::try_open(name, false); }
-int door_file_remove(std::string_view name) { return platform::delete_file(name); }
+int door_file_open_test(std::string_view name) { return platform::try_open(name, false, platform::FileKind::regular); }
+int door_file_remove(std::string_view name) { return platform::delete_file(name, platform::FileKind::regular); }
 int door_directory_test(std::string_view name) { return platform::check_directory_of(name); }
 bool door_is_directory(std::string_view path) { return platform::is_directory(path); }
 void door_set_break_check(bool on) { platform::set_break_check(on); }

@@ -14,6 +14,9 @@
 
 #include "platform/publish.hpp"
 
+// Node files are regular files, never reached through a symbolic link:
+// anything else under a node file's name is absent (ENOENT) to these.
+//
 // Opens the file read-only and closes it again.
 int door_file_open_test(std::string_view name);
 // Opens the file read-only, closes it, deletes it.

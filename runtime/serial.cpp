@@ -1,5 +1,6 @@
 #include "runtime/serial.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -27,13 +28,22 @@ constexpr int carrier_look_ms = 250;
 // One look at the line reads at most this much, so a flood cannot keep the
 // door in its receive side.
 constexpr int reads_per_look = 8;
+// Once the door is ending, its last lines may wait this long in all.
+constexpr std::int64_t ending_wait_ms = 2000;
+
+std::int64_t held_since_ms = -1;  // output has made no progress since then; -1 while it flows
+std::int64_t ending_deadline_ms = -1;
+bool waits_abandoned = false;
 
 bool receive_from_wait(int) {
     serial_receive();
     return true;
 }
 
+// The line wakes the wait only while the ring has room for what it brings:
+// the rest stays in the kernel, and the wait does not spin on it.
 void watch() {
+    if (watched_fd >= 0 || !the_line || the_line->hung_up() || ring_room(the_port.ring) == 0) return;
     watched_fd = the_line->input_fd();
     if (watched_fd >= 0) platform::wait_add_source(watched_fd, receive_from_wait);
 }
@@ -42,13 +52,56 @@ void unwatch() {
     watched_fd = -1;
 }
 
+// Takes from the line what the ring has room for; with `beyond_room`, as
+// the receive interrupt would, dropping what does not fit.
+void receive_into_ring(bool beyond_room) {
+    std::uint8_t buffer[512];
+    for (int i = 0; i < reads_per_look; ++i) {
+        const std::size_t want = beyond_room ? sizeof buffer : std::min(sizeof buffer, ring_room(the_port.ring));
+        if (want == 0) break;
+        const std::size_t n = the_line->receive(buffer, want);
+        if (n == 0) break;
+        for (std::size_t k = 0; k < n; ++k) ring_receive(the_port.ring, buffer[k]);
+    }
+    if (the_line->hung_up() || ring_room(the_port.ring) == 0)
+        unwatch();
+    else
+        watch();
+}
+
 void apply_modem_control() {
     the_line->set_modem_lines((the_port.modem_control & 0x01) != 0, (the_port.modem_control & 0x02) != 0);
 }
 
 // Once the door is ending, an XOFF no longer holds its last lines: a caller
 // who said XOFF and never XON would otherwise keep an ended door alive.
-bool held_by_xoff() { return the_port.ring.xon_xoff && the_port.ring.xoff && !platform::halting(); }
+bool ending() { return platform::halting() || waits_abandoned; }
+bool held_by_xoff() { return the_port.ring.xon_xoff && the_port.ring.xoff && !ending(); }
+
+// Whether a send wait may go on: while the session runs (the held hook
+// bounds it), and for a short while in all once the door is ending.
+bool may_wait() {
+    if (waits_abandoned) return false;
+    if (!platform::halting()) return true;
+    const std::int64_t now = platform::clock().monotonic_ms();
+    if (ending_deadline_ms < 0) ending_deadline_ms = now + ending_wait_ms;
+    return now < ending_deadline_ms;
+}
+
+void output_moved() { held_since_ms = -1; }
+
+// One sleep while output is held, the sysop's screen brought up to date
+// first; then the door's input side may act (its keys, its clock).
+void held_sleep(bool for_output, int ms) {
+    platform::console_flush();
+    platform::console_key_waiting();  // the terminal's bytes are taken, so they wake the wait once
+    platform::line_wait(*the_line, for_output, ms);
+    // Under XOFF with a full ring, the XON may stand behind what fills it.
+    receive_into_ring(held_by_xoff() && ring_room(the_port.ring) == 0);
+    const std::int64_t now = platform::clock().monotonic_ms();
+    if (held_since_ms < 0) held_since_ms = now;
+    if (serial_held_hook && !ending()) serial_held_hook(now - held_since_ms);
+}
 
 // A byte's budget starts when it must first wait: the clock is not read
 // for the bytes that never do.
@@ -57,23 +110,19 @@ struct LazyBudget {
     TickBudget ticks;
 };
 
-// One tick's sleep inside a send wait, the sysop's screen brought up to
-// date first; false once the byte's budget is spent.
+// One tick's sleep inside a send wait; false once the byte's budget is
+// spent, or the door is ending and its time to send is up.
 bool sleep_a_tick(LazyBudget& budget, bool for_output) {
+    if (!may_wait()) return false;
     if (!budget.started) budget = {true, {platform::bios_ticks(), send_budget_ticks}};
-    platform::console_flush();
-    platform::line_wait(*the_line, for_output, tick_ms);
-    serial_receive();
+    held_sleep(for_output, tick_ms);
     return budget.ticks.spend(platform::bios_ticks());
 }
 
-// Untimed: it ends when the caller sends any byte or the carrier drops.
+// Without a held hook, untimed: it ends when the caller sends any byte or
+// the carrier drops. The hook bounds it.
 void wait_while_xoff() {
-    while (held_by_xoff() && serial_carrier()) {
-        platform::console_flush();
-        platform::line_wait(*the_line, false, carrier_look_ms);
-        serial_receive();
-    }
+    while (held_by_xoff() && serial_carrier()) held_sleep(false, carrier_look_ms);
 }
 
 void open_on(platform::CallerLine* line, std::int16_t port, std::int16_t irq) {
@@ -94,7 +143,11 @@ bool local_logon() {
 }
 }  // namespace
 
+void (*serial_held_hook)(std::int64_t held_ms) = nullptr;
+
 const SerialPort& serial_port() { return the_port; }
+
+void serial_abandon_waits() { waits_abandoned = true; }
 
 namespace {
 void open_callers_line(std::int16_t port, std::int16_t irq) {
@@ -142,6 +195,9 @@ void serial_attach(platform::CallerLine* line) {
         open_on(line, 0, 0);
     } else {
         the_port = SerialPort{};
+        held_since_ms = ending_deadline_ms = -1;
+        waits_abandoned = false;
+        serial_held_hook = nullptr;
     }
 }
 
@@ -190,14 +246,7 @@ void serial_close() {
 }
 
 void serial_receive() {
-    if (!the_line) return;
-    std::uint8_t buffer[512];
-    for (int i = 0; i < reads_per_look; ++i) {
-        const std::size_t n = the_line->receive(buffer, sizeof buffer);
-        if (n == 0) break;
-        for (std::size_t k = 0; k < n; ++k) ring_receive(the_port.ring, buffer[k]);
-    }
-    if (the_line->hung_up()) unwatch();
+    if (the_line) receive_into_ring(false);
 }
 
 void serial_send_byte(std::uint8_t b) {
@@ -221,6 +270,7 @@ void serial_send_byte(std::uint8_t b) {
     }
     const char c = static_cast<char>(b);
     the_line->send(std::string_view(&c, 1));
+    output_moved();
 }
 
 void serial_flush() {
@@ -233,7 +283,10 @@ void serial_flush() {
         the_line->flush();
         const std::size_t left = the_line->queued();
         if (left == 0 || the_line->hung_up()) return;
-        if (left < before) budget = {};  // each stall has a budget of its own
+        if (left < before) {
+            budget = {};  // each stall has a budget of its own
+            output_moved();
+        }
         before = left;
         if (!sleep_a_tick(budget, true)) {
             the_line->discard();  // the caller's side takes nothing: dropped like a byte out of time
@@ -256,5 +309,7 @@ bool serial_rx_ready() {
 
 std::uint8_t serial_rx_byte() {
     if (the_port.open && !ring_ready(the_port.ring)) serial_receive();
-    return ring_take(the_port.ring);
+    const std::uint8_t b = ring_take(the_port.ring);
+    if (the_port.open) watch();  // room again for what waits in the kernel
+    return b;
 }

@@ -46,10 +46,21 @@ bool serial_is_open();
 // The descriptors of the open line (none while the port is closed).
 std::vector<int> serial_line_fds();
 
-// The receive side: takes what the line has into the ring. The platform
-// wait calls it whenever the line is readable, as the receive interrupt
-// would run.
+// The receive side: takes into the ring what the line has, as far as the
+// ring has room; the rest waits on the host line (in the kernel), which is
+// the flow control a UART's FIFO never had. The platform wait calls it
+// whenever the line is readable and the ring has room, as the receive
+// interrupt would run.
 void serial_receive();
+
+// Run at every sleep of a send wait (XOFF, CTS, a transmitter that the
+// caller does not empty) with how long output has made no progress, so
+// that the door's input side still serves the sysop's keys and its clock;
+// it may end the door. Null: the waits keep only their own limits.
+extern void (*serial_held_hook)(std::int64_t held_ms);
+// An ending decided while output is held: from now on no send waits, and
+// XOFF holds nothing; what the line cannot take at once is dropped.
+void serial_abandon_waits();
 
 void serial_send_byte(std::uint8_t b);
 // Hands everything queued to the line, waiting while the line cannot take

@@ -20,6 +20,11 @@ void ring_receive(ReceiveRing& r, std::uint8_t c) {
 
 bool ring_ready(const ReceiveRing& r) { return r.head != r.tail; }
 
+std::size_t ring_room(const ReceiveRing& r) {
+    const std::size_t used = (r.tail + r.cells.size() - r.head) % r.cells.size();
+    return r.cells.size() - 1 - used;
+}
+
 std::uint8_t ring_take(ReceiveRing& r) {
     if (r.head == r.tail) return 255;
     const std::uint8_t b = r.cells[r.head];

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr std::uint8_t xon = 0x11, xoff = 0x13;
@@ -24,6 +25,8 @@ struct ReceiveRing {
 // One byte from the line, as the receive interrupt handles it.
 void ring_receive(ReceiveRing& r, std::uint8_t c);
 bool ring_ready(const ReceiveRing& r);
+// How many more bytes the ring can hold (0 to 1023).
+std::size_t ring_room(const ReceiveRing& r);
 // The oldest unread byte, or 255 when there is none.
 std::uint8_t ring_take(ReceiveRing& r);
 // Empties the ring (the port is being opened); XOFF and the setting stay.

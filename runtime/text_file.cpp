@@ -83,10 +83,11 @@ std::optional<std::int32_t> parse_number(std::string_view s) {
 }
 }  // namespace
 
-int text_open(TextFile& f, std::string_view path, LineEnds ends) {
+namespace {
+int open_text(TextFile& f, std::string_view path, LineEnds ends, std::size_t limit, platform::FileKind kind) {
     f = TextFile{};
     f.ends = ends;
-    const platform::ReadResult r = platform::read_at(path, 0, text_file_limit, f.data, false);
+    const platform::ReadResult r = platform::read_at(path, 0, limit, f.data, false, kind);
     if (r.open_error != 0) {
         f.data.clear();
         return r.open_error;
@@ -95,6 +96,15 @@ int text_open(TextFile& f, std::string_view path, LineEnds ends) {
     cut_at_eof_mark(f.data);
     f.open = true;
     return 0;
+}
+}  // namespace
+
+int text_open(TextFile& f, std::string_view path, LineEnds ends) {
+    return open_text(f, path, ends, text_file_limit, platform::FileKind::any);
+}
+
+int text_open_node_file(TextFile& f, std::string_view path) {
+    return open_text(f, path, LineEnds::cr, node_file_limit, platform::FileKind::regular);
 }
 
 void text_open_bytes(TextFile& f, std::string_view bytes, LineEnds ends) {

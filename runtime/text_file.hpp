@@ -32,6 +32,12 @@ struct TextFile {
 // Returns 0, or the errno that kept the file from being opened. A failed
 // read after opening shows as the sticky error.
 int text_open(TextFile& f, std::string_view path, LineEnds ends = LineEnds::cr);
+// Where a node file's reading stops: the door writes three short lines.
+inline constexpr std::size_t node_file_limit = 64u << 10;
+// Opens a node file: a regular file only, never through a symbolic link;
+// anything else under the name is absent (ENOENT). At most node_file_limit
+// bytes are read.
+int text_open_node_file(TextFile& f, std::string_view path);
 // A text file held in memory (for tests and for readers of records).
 void text_open_bytes(TextFile& f, std::string_view bytes, LineEnds ends = LineEnds::cr);
 void text_close(TextFile& f);

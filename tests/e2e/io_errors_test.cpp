@@ -13,6 +13,7 @@ struct IoErrorCase {
     const char* name;
     void (*prepare)(DoorSite& site);
     int code;
+    const char* keys = "";  // after the welcome question
 };
 
 // Names the case in failure messages instead of dumping its bytes.
@@ -20,9 +21,10 @@ void PrintTo(const IoErrorCase& c, std::ostream* os) { *os << c.name; }
 
 // A missing node directory is found at start-up instead (reports_test.cpp).
 const IoErrorCase io_error_cases[] = {
-    // Root may unlink any file, but never a directory.
-    {"PresenceFileUndeletable",
-     [](DoorSite& site) { std::filesystem::create_directory(site.node_dir / "Whoson.1"); }, 21},
+    // Planted under the own presence file's name, a directory is no
+    // presence file to the sweep, but nothing can be published over it.
+    {"PresenceFileUnwritable",
+     [](DoorSite& site) { std::filesystem::create_directory(site.node_dir / "Whoson.1"); }, 21, "1"},
 };
 
 struct IoErrorTest : testing::TestWithParam<IoErrorCase> {};
@@ -37,6 +39,10 @@ TEST_P(IoErrorTest, ReportsAndExitsWithTheErrorCode) {
 
     ASSERT_TRUE(door.wait_for(term, question));
     term.send("y");
+    if (*c.keys) {
+        ASSERT_TRUE(door.wait_for(term, "Please select your username"));
+        term.send(c.keys);
+    }
     ExitStatus status = door.wait_exit();
 
     std::string report = std::string(bullet) + " I/O error " + std::to_string(c.code);

@@ -146,6 +146,12 @@ void CallerSide::send(std::string_view bytes) {
     if (fd_ >= 0) write_all(fd_, bytes);
 }
 
+std::size_t CallerSide::send_some(std::string_view bytes) {
+    if (fd_ < 0) return 0;
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 void CallerSide::hang_up() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -182,7 +188,7 @@ void CallerSide::take(std::string_view bytes) {
 }
 
 void CallerSide::drain() {
-    while (fd_ >= 0 && !gone_) {
+    while (fd_ >= 0 && !gone_ && !stopped_) {
         char buffer[4096];
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
         if (n > 0) {
@@ -221,7 +227,7 @@ void LineDoor::pump(int timeout_ms) {
     std::vector<int> fds;
     if (console_) fds.push_back(console_->master_fd());
     for (auto* c : callers_)
-        if (c->open() && !c->door_gone()) fds.push_back(c->fd());
+        if (c->open() && !c->door_gone() && c->reading()) fds.push_back(c->fd());
     // Short steps, so a done() that watches more than these descriptors is
     // looked at often.
     child_.poll(fds, std::min(timeout_ms, 50));

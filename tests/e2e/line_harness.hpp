@@ -71,8 +71,13 @@ public:
 
     int fd() const { return fd_; }
     void send(std::string_view bytes);
+    // Writes what the line takes now; how much that was.
+    std::size_t send_some(std::string_view bytes);
     // Reads what is there without waiting.
     void drain();
+    // A caller who stops reading: drain() takes nothing until resumed.
+    void stop_reading(bool stop) { stopped_ = stop; }
+    bool reading() const { return !stopped_; }
     // The caller goes away.
     void hang_up();
     bool open() const { return fd_ >= 0; }
@@ -95,6 +100,7 @@ private:
     std::string wire_;
     std::string partial_;  // an unfinished telnet command
     bool gone_ = false;
+    bool stopped_ = false;
 };
 
 struct LineDoorOptions {

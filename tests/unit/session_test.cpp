@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -70,14 +71,18 @@ TEST_F(Session, SweepDeletesOwnFilesOnlyAndMatchesAnyCase) {
 }
 
 TEST_F(Session, FileThatCannotBeDeletedIsFatalWithItsErrno) {
-    std::filesystem::create_directory(dir.path / "Whoson.1");  // opens, but unlink fails
+    if (::geteuid() == 0) GTEST_SKIP() << "root deletes from a read-only directory";
+    caller_info.node_number = 1;
+    dir.write("Whoson.1", "x\r\n\r\n0\r\n");  // opens, but the directory refuses the unlink
+    std::filesystem::permissions(dir.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     try {
         node_files_sweep();
         FAIL() << "the sweep went on";
     } catch (const Halted& h) {
-        EXPECT_EQ(h.code, EISDIR);
+        EXPECT_EQ(h.code, EACCES);
     }
-    EXPECT_NE(row_text(2).find("I/O error 21"), std::string::npos) << row_text(2);
+    std::filesystem::permissions(dir.path, std::filesystem::perms::owner_all);
+    EXPECT_NE(row_text(2).find("I/O error 13"), std::string::npos) << row_text(2);
 }
 
 TEST_F(Session, UnreadableNodeDirectoryIsFatal) {
@@ -151,7 +156,7 @@ TEST_F(Session, WelcomeIgnoresOtherKeysAndAcceptsLowerCase) {
 TEST_F(Session, ExitChainRunsShutdownAfterAFailingExitStep) {
     caller_info.node_number = 1;
     session_state.node_dir_found = true;
-    std::filesystem::create_directory(dir.path / "Whoson.1");
+    door_config.node_dir = dir.prefix() + "missing/";  // the exit steps' sweep fails
     platform::exit_chain_push(door_shutdown);
     platform::exit_chain_push(door_exit_steps);
     screen().attr = 0x70;
@@ -161,7 +166,7 @@ TEST_F(Session, ExitChainRunsShutdownAfterAFailingExitStep) {
     try {
         platform::halt(0);
     } catch (const Halted& h) {
-        EXPECT_EQ(h.code, EISDIR);
+        EXPECT_EQ(h.code, ENOENT);
     }
     EXPECT_EQ(row_text(24), "");  // door_shutdown cleared the status rows
     EXPECT_EQ(screen().at(1, 24).attr, 0x07);

@@ -1,0 +1,48 @@
+// A configuration file of any content is read or refused with its start-up
+// message (exit code 0), never a fault; a file that opened is then read for
+// the chat door's lines 6 to 9 without ending the door.
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "app/session.hpp"
+#include "platform/console.hpp"
+#include "platform/process.hpp"
+#include "runtime/door.hpp"
+#include "runtime/door_config.hpp"
+
+namespace {
+struct Halted {
+    int code;
+};
+std::string path;
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (path.empty()) {
+        char tmpl[] = "/tmp/gabblery-fuzz-XXXXXX";
+        path = std::string(::mkdtemp(tmpl)) + "/door.cfg";
+        platform::set_terminator([](int code) { throw Halted{code}; });
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    static char program[] = "gabblery";
+    char* argv[] = {program, path.data(), nullptr};
+    command_line = CommandLine{2, argv};
+    caller_info = CallerInfo{};
+    door_config = DoorConfig{};
+    platform::console().screen = platform::Screen{};
+    platform::exit_chain_clear();
+    try {
+        read_config();
+    } catch (const Halted& h) {
+        if (h.code != 0) __builtin_trap();
+    }
+    try {
+        read_door_settings();
+    } catch (const Halted&) {
+        __builtin_trap();
+    }
+    return 0;
+}

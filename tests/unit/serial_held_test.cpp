@@ -1,0 +1,151 @@
+// A caller who holds the door's output (XOFF and then nothing, or a side
+// that takes nothing) or floods it with bytes: the sysop's keys, the time
+// limit, the inactivity limit and carrier still act, within a tick of the
+// fake clock; and the ring takes from the line only what it has room for.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door_fixture.hpp"
+#include "runtime/door_input.hpp"
+#include "runtime/serial.hpp"
+#include "runtime/serial_ring.hpp"
+#include "runtime/status_line.hpp"
+
+namespace {
+
+// Thrown by the fake clock when a test's wait would go on for ever.
+struct NeverEnded {};
+
+class HeldOutput : public DoorFixture {
+protected:
+    void SetUp() override {
+        DoorFixture::SetUp();
+        fake_clock.day_start_seconds = 12 * 3600;
+        runtime_state.start_time = StartTime{12, 0, 0};
+        caller_info.baud_rate = 2400;
+        caller_info.minutes_allowed = 60;
+        serial_held_hook = door_serve_while_held;
+        fake_clock.at(30 * 60'000, [] { throw NeverEnded{}; });
+    }
+    static std::string extended(std::uint8_t scan) { return std::string("\0", 1) + static_cast<char>(scan); }
+    static std::string screen_text() {
+        std::string all;
+        for (int r = 1; r <= 25; ++r) all += row_text(r) + "\n";
+        return all;
+    }
+    void hold(bool by_xoff) {
+        if (by_xoff) {
+            line.incoming = "\x13";
+            ASSERT_FALSE(serial_rx_ready());
+            ASSERT_TRUE(serial_port().ring.xoff);
+        } else {
+            line.tx_empty = false;  // the caller's side takes nothing
+        }
+    }
+    // Sends bytes until the door ends; the ending's code, or -1.
+    int send_until_ending() {
+        try {
+            for (int i = 0; i < 20; ++i) serial_send_byte('a');
+        } catch (const Halted& h) {
+            return h.code;
+        } catch (const NeverEnded&) {
+        }
+        return -1;
+    }
+};
+
+TEST_F(HeldOutput, EndingsStillComeWhileOutputIsHeld) {
+    const struct {
+        const char* name;
+        bool by_xoff;
+        std::int64_t event_at;             // when the event below happens
+        void (*event)(platform::MemoryLine& line);      // null: nothing happens
+        const char* message;               // null: an ending without one
+        std::int64_t earliest, latest;     // when the ending comes
+    } cases[] = {
+        {"F9 under XOFF", true, 5'000, [](platform::MemoryLine&) { type_keys(extended(sysop_key::f9)); }, nullptr, 5'000, 5'300},
+        {"F9 with a full side", false, 5'000, [](platform::MemoryLine&) { type_keys(extended(sysop_key::f9)); }, nullptr, 5'000,
+         5'300},
+        {"carrier lost under XOFF", true, 10'000, [](platform::MemoryLine& l) { l.carrier_on = false; },
+         "Loss of Carrier Detected!  Returning to BBS!", 10'000, 10'300},
+        {"carrier lost with a full side", false, 10'000, [](platform::MemoryLine& l) { l.carrier_on = false; },
+         "Loss of Carrier Detected!  Returning to BBS!", 10'000, 10'300},
+        {"the time limit under XOFF", true, 0, [](platform::MemoryLine&) { caller_info.minutes_allowed = 2; },
+         "Sorry, your time has expired!", 60'000, 122'000},
+        // Held longer than the inactivity limit, and well before the two
+        // per-byte budgets that the second byte would reach.
+        {"held output under XOFF", true, 0, nullptr, "Keyboard input time has expired!", 180'000, 182'000},
+        {"held output with a full side", false, 0, nullptr, "Keyboard input time has expired!", 180'000, 182'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        line = platform::MemoryLine{};
+        fake_clock = platform::FakeClock{};
+        SetUp();
+        hold(c.by_xoff);
+        if (c.event) fake_clock.at(c.event_at, [&] { c.event(line); });
+        EXPECT_EQ(send_until_ending(), 0);
+        if (c.message)
+            EXPECT_NE(screen_text().find(c.message), std::string::npos) << screen_text();
+        else
+            EXPECT_EQ(screen_text().find("expired"), std::string::npos);
+        // The ending's own pause is a second at most; nothing waits after it.
+        EXPECT_GE(fake_clock.now_ms, c.earliest);
+        EXPECT_LE(fake_clock.now_ms, c.latest + 1'100);
+    }
+}
+
+TEST_F(HeldOutput, TimeKeysActAtOnceAndTheOthersWaitInOrder) {
+    hold(true);
+    type_keys("a" + extended(sysop_key::f10) + extended(sysop_key::f7) + "b");
+    fake_clock.at(2'000, [this] { line.incoming = "\x11"; });
+    serial_send_byte('x');
+    EXPECT_EQ(line.sent, "x");
+    EXPECT_EQ(caller_info.minutes_allowed, 65);
+    const auto& keys = platform::console().keys;
+    EXPECT_EQ(std::string(keys.begin(), keys.end()), "a" + extended(sysop_key::f10) + "b");
+    EXPECT_NE(row_text(25).find("Time Left : 65"), std::string::npos) << row_text(25);
+}
+
+TEST_F(HeldOutput, ASlowReaderIsNoInactivity) {
+    // Each byte waits 100 seconds, five minutes in all, but each one leaves.
+    for (int i = 0; i < 3; ++i) {
+        line.tx_empty = false;
+        fake_clock.at(fake_clock.now_ms + 100'000, [this] { line.tx_empty = true; });
+        serial_send_byte('a');
+    }
+    EXPECT_EQ(line.sent, "aaa");
+    EXPECT_GE(fake_clock.now_ms, 300'000);
+}
+
+TEST_F(HeldOutput, APasteLargerThanTheRingWaitsOnTheLineAndLosesNothing) {
+    std::string paste;
+    for (int i = 0; i < 5000; ++i) paste += static_cast<char>('a' + i % 26);
+    line.incoming = paste;
+    serial_receive();
+    EXPECT_EQ(line.incoming.size(), paste.size() - 1023);  // the rest is still on the line
+    std::string got;
+    while (serial_rx_ready()) got += static_cast<char>(serial_rx_byte());
+    EXPECT_EQ(got, paste);
+    EXPECT_EQ(serial_port().ring.overruns, 0u);
+}
+
+TEST_F(HeldOutput, AFloodStillReachesTheWatchStep) {
+    caller_info.minutes_allowed = 1;
+    line.incoming = std::string(100'000, 'z');
+    int keys = 0;
+    try {
+        for (; keys < 100'000; ++keys) {
+            door_read_key();
+            fake_clock.now_ms += 10;  // the flood keeps the door busy while time passes
+        }
+    } catch (const Halted& h) {
+        EXPECT_EQ(h.code, 0);
+    }
+    EXPECT_NE(screen_text().find("Sorry, your time has expired!"), std::string::npos);
+    EXPECT_LE(fake_clock.now_ms, 62'000 + 1'100);
+}
+
+}  // namespace
