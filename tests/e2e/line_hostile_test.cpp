@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "../unit/live_node.hpp"
 #include "line_harness.hpp"
 
 namespace e2e {
@@ -110,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, Flood, testing::Values(Wiring::stdio, Wiring::tt
 TEST(HostileCaller, APasteOfSeveralKilobytesKeepsEveryLine) {
     WiredDoor d(Wiring::stdio);
     write_file(d.site.node_dir / "Whoson.2", "Bob\r\nOslo\r\n2400\r\n");
+    const LiveNode bob((d.site.node_dir / "Whoson.2").string());
     to_chat_mode(d);
     std::string paste;
     std::set<std::string> lines;
