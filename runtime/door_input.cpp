@@ -61,7 +61,10 @@ void drop_caller_bytes(std::size_t n) {
 // dropped, or, when it is a lone ESC, is the ESC key.
 bool caller_key_ready() {
     if (!remote()) return false;
-    while (serial_rx_ready()) {
+    // A flood of sequences is dropped a ring at a time, so the wait around
+    // this still sees the sysop's keys and the clock.
+    std::size_t dropped = 0;
+    while (dropped < serial_port().ring.cells.size() && serial_rx_ready()) {
         const ReceiveRing& r = serial_port().ring;
         if (r.cells[r.head] != 0x1B) break;  // the common case, without a copy
         CallerSequence seq = scan_caller_sequence(caller_front());
@@ -79,9 +82,10 @@ bool caller_key_ready() {
         }
         caller_pending = {};
         drop_caller_bytes(seq.used);
+        dropped += seq.used;
     }
     caller_pending = {};
-    return serial_rx_ready();
+    return dropped < serial_port().ring.cells.size() && serial_rx_ready();
 }
 
 std::int32_t now_seconds() { return session_seconds(); }

@@ -38,8 +38,29 @@ void remote_write(std::string_view s) {
 }
 
 void door_write(std::string_view s) {
-    local_write(s);
-    if (remote()) remote_write(s);
+    if (!remote() || !caller_info.ansi_enabled) {
+        local_write(s);
+        if (remote()) remote_write(s);
+        return;
+    }
+    // A character in column 80 takes the console's cursor (and an ANSI-BBS
+    // terminal's) to the next row at once; a terminal of the xterm kind
+    // holds it in column 80 until the next character, so a line end there
+    // would give one row less. The caller is told where the cursor went.
+    const platform::Screen& screen = platform::console().screen;
+    std::size_t sent = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const bool printing = ansi_local_state().pending.empty() && static_cast<std::uint8_t>(s[i]) >= 0x20;
+        const int x = platform::screen_where_x(screen), y = platform::screen_where_y(screen);
+        ansi_local_put(static_cast<std::uint8_t>(s[i]));
+        if (printing && x == platform::screen_cols && platform::screen_where_x(screen) == 1 &&
+            platform::screen_where_y(screen) == y + 1) {
+            remote_write(s.substr(sent, i + 1 - sent));
+            remote_write("\x1b[" + std::to_string(screen.cursor_y) + ";1H");
+            sent = i + 1;
+        }
+    }
+    remote_write(s.substr(sent));
 }
 
 void door_writeln(std::string_view s) {

@@ -62,6 +62,11 @@ TEST(LineScreens, AChatLineFromAnotherNodeReachesTheCallerAsTheSysopSeesIt) {
     }
     two.caller.send("hello from node two\r");
     ASSERT_TRUE(one.both_show("hello from node two"));
+    // A line that ends in column 80, and the next one below it.
+    two.caller.send(std::string(78, 'x') + "\r");
+    ASSERT_TRUE(one.both_show(std::string(78, 'x')));
+    two.caller.send("after a full row\r");
+    ASSERT_TRUE(one.both_show("after a full row"));
     one.door->settle(200);
     EXPECT_TRUE(same_rows(one.sysop, one.caller.view()));
     EXPECT_TRUE(same_rows(two.sysop, two.caller.view()));

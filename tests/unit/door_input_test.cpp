@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -203,6 +204,30 @@ TEST_F(DoorInput, CallersLoneEscIsAKeyAndASequenceMayArriveInPieces) {
     line.incoming = "\x1b[1";
     fake_clock.at(fake_clock.now_ms + 10, [this] { line.incoming = "5~y"; });
     EXPECT_EQ(door_read_key(), 'y');
+}
+
+// A caller whose terminal sends arrow-key sequences without end.
+struct EndlessArrows final : platform::CallerLine {
+    int reads = 0;
+    void send(std::string_view) override {}
+    std::size_t receive(std::uint8_t* buffer, std::size_t size) override {
+        if (++reads > 10'000) throw std::runtime_error("the door never stops reading");
+        for (std::size_t i = 0; i < size; ++i) buffer[i] = static_cast<std::uint8_t>("\x1b[A"[i % 3]);
+        return size - size % 3;
+    }
+    bool carrier() override { return true; }
+    bool clear_to_send() override { return true; }
+    int input_fd() const override { return -1; }
+};
+
+TEST_F(DoorInput, AFloodOfSequencesLeavesTheWaitToTheSysop) {
+    caller_info.baud_rate = 2400;
+    EndlessArrows flood;
+    serial_attach(&flood);
+    EXPECT_FALSE(door_key_waiting());
+    fake_clock.at(fake_clock.now_ms + 5000, [] { type_keys("s"); });
+    EXPECT_EQ(door_read_key(), 's');
+    serial_attach(&line);
 }
 
 TEST_F(DoorInput, WaitingTest) {

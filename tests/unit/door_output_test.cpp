@@ -102,6 +102,34 @@ TEST_F(DoorOutput, GotoAndClearScreenBytes) {
     EXPECT_NE(row_text(25).find("(2400)"), std::string::npos);
 }
 
+TEST_F(DoorOutput, AfterColumn80TheCallerIsToldTheNextRow) {
+    caller_info.baud_rate = 2400;
+    const std::string row(80, 'x');
+    door_goto_xy(1, 5);
+    line.sent.clear();
+    door_write(row + "ab");
+    EXPECT_EQ(line.sent, row + "\x1b[6;1Hab");
+    // Written in two pieces, and a sequence's final byte in column 80 is no character.
+    door_goto_xy(75, 8);
+    line.sent.clear();
+    door_write("12345");
+    door_write("6\x1b[9;1H");
+    EXPECT_EQ(line.sent, "123456\x1b[9;1H\x1b[9;1H");
+    door_goto_xy(80, 10);
+    line.sent.clear();
+    door_write("\x1b[0;37;40m");
+    EXPECT_EQ(line.sent, "\x1b[0;37;40m");
+    // At the window's last row the console scrolls, and the caller (with
+    // rows below it) is not moved; without ANSI nothing is added.
+    door_goto_xy(80, 23);
+    line.sent.clear();
+    door_write("z");
+    EXPECT_EQ(line.sent, "z");
+    caller_info.ansi_enabled = false;
+    door_write("\r\n" + row);
+    EXPECT_EQ(line.sent, "z\r\n" + row);
+}
+
 TEST_F(DoorOutput, Integers) {
     caller_info.baud_rate = 2400;
     caller_info.ansi_enabled = false;
