@@ -59,7 +59,12 @@ void drop_caller_bytes(std::size_t n) {
 // when a byte is left to be taken as a key. A sequence must be whole among
 // the bytes that have arrived: what is unfinished after the quiet time is
 // dropped, or, when it is a lone ESC, is the ESC key.
+// Set when the last look stopped after a ring of sequences: what is left in
+// the ring is then no reason to skip the wait.
+bool flood_cut = false;
+
 bool caller_key_ready() {
+    flood_cut = false;
     if (!remote()) return false;
     // A flood of sequences is dropped a ring at a time, so the wait around
     // this still sees the sysop's keys and the clock.
@@ -85,7 +90,8 @@ bool caller_key_ready() {
         dropped += seq.used;
     }
     caller_pending = {};
-    return dropped < serial_port().ring.cells.size() && serial_rx_ready();
+    flood_cut = dropped >= serial_port().ring.cells.size();
+    return !flood_cut && serial_rx_ready();
 }
 
 std::int32_t now_seconds() { return session_seconds(); }
@@ -180,7 +186,7 @@ void idle(int timeout_ms) {
     if (platform::console_key_waiting()) return;
     if (caller_pending.length != 0)
         timeout_ms = timeout_ms < 0 ? platform::esc_quiet_ms : std::min(timeout_ms, platform::esc_quiet_ms);
-    else if (remote() && serial_rx_ready())
+    else if (remote() && serial_rx_ready() && !flood_cut)
         return;
     platform::wait_for_activity(platform::console_wait_limit(timeout_ms));
 }
