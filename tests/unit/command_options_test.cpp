@@ -135,8 +135,11 @@ TEST_F(DropOption, ReplacesLineTwoWithTheNodesDirectoryOrFile) {
 
 TEST_F(DropOption, TheBbsTypeStillComesFromLineOne) {
     const std::string cfg = config("DOOR32");
-    EXPECT_EQ(start({"--drop", node_dir(2, "DOOR.SYS"), cfg}), 0);  // no DOOR32.SYS there
-    EXPECT_NE(screen_text().find("DOOR32.SYS"), std::string::npos) << screen_text();
+    const std::string node2 = node_dir(2, "DOOR.SYS");
+    dir.write("node2/DOOR32.SYS", "0\r\n0\r\n38400\r\nTest BBS\r\n1\r\nDoor Caller\r\nDoory\r\n100\r\n60\r\n1\r\n5\r\n");
+    EXPECT_EQ(start({"--drop", node2, cfg}), -1) << screen_text();
+    EXPECT_EQ(caller_info.user_name, "Door Caller");  // DOOR32.SYS, not the DOOR.SYS beside it
+    EXPECT_EQ(caller_info.node_number, 5);
 }
 
 TEST_F(DropOption, ABadOptionIsAStartUpFailure) {
