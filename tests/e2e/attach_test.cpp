@@ -53,20 +53,23 @@ struct Viewer {
 // A door whose caller is on its standard input and output and which has no
 // console; its sockets go to a directory of the test's own.
 struct HeadlessDoor {
-    TempDir runtime;
+    TempDir own_runtime;
+    fs::path runtime;
     DoorSite site;
     CallerSide caller{CallerSide::Kind::socket};
     VirtualTerminal* console = nullptr;
     std::unique_ptr<LineDoor> door;
     std::vector<Viewer*> viewers;
 
-    explicit HeadlessDoor(VirtualTerminal* own_console = nullptr) : console(own_console) {
+    // `shared_runtime`: the runtime directory of another door (another BBS on the machine).
+    explicit HeadlessDoor(VirtualTerminal* own_console = nullptr, const fs::path& shared_runtime = {})
+        : runtime(shared_runtime.empty() ? own_runtime.path() : shared_runtime), console(own_console) {
         write_file(site.drop_dir / "DOOR.SYS", remote_door_sys("COM1:", true));
         LineDoorOptions o;
         o.args = {site.config.string()};
         o.cwd = site.dir.path();
         o.console = console;
-        o.env = {{"GABBLERY_COM1", "stdio"}, {"GABBLERY_RUNTIME_DIR", runtime.path().string()}};
+        o.env = {{"GABBLERY_COM1", "stdio"}, {"GABBLERY_RUNTIME_DIR", runtime.string()}};
         o.stdio = caller.door_fd();
         door = std::make_unique<LineDoor>(o, std::vector<CallerSide*>{&caller});
         caller.release_door_end();
@@ -75,7 +78,7 @@ struct HeadlessDoor {
     const VirtualTerminal& far() const { return caller.view(); }
 
     std::unique_ptr<Viewer> attach(std::vector<std::string> args = {"1"}) {
-        auto v = std::make_unique<Viewer>(runtime.path(), std::move(args));
+        auto v = std::make_unique<Viewer>(runtime, std::move(args));
         viewers.push_back(v.get());
         return v;
     }
@@ -129,7 +132,7 @@ struct HeadlessDoor {
 
     std::vector<std::string> sockets() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(runtime.path())) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(runtime)) names.push_back(e.path().filename().string());
         return names;
     }
 };
@@ -176,6 +179,29 @@ TEST(Attach, ListsTheDoorsAndRemovesDeadSockets) {
     ASSERT_TRUE(d.viewer_shows(*again, "No door can be attached."));
     EXPECT_TRUE(exited_with(d.exit_of(*again), 0));
     EXPECT_TRUE(d.sockets().empty());
+}
+
+// Two BBSes on one machine, each with a door on node 1: each keeps its own
+// socket, and attach asks which one.
+TEST(Attach, TwoDoorsWithOneNodeNumberAreToldApart) {
+    HeadlessDoor first;
+    first.to_main_menu();
+    HeadlessDoor second(nullptr, first.runtime);
+    ASSERT_TRUE(second.caller_shows(question));
+    ASSERT_EQ(first.sockets().size(), 2u);
+
+    auto ask = first.attach({"1"});
+    ASSERT_TRUE(first.viewer_shows(*ask, "Several doors run as node 1"));
+    EXPECT_TRUE(exited_with(first.exit_of(*ask), 1));
+    for (const pid_t pid : {first.door->pid(), second.door->pid()})
+        EXPECT_TRUE(ask->term.contains(std::to_string(pid))) << ask->term.dump();
+    first.forget(*ask);
+
+    auto v = second.attach({"--pid", std::to_string(second.door->pid())});
+    ASSERT_TRUE(second.until([&] { return shows_door(v->term, second.far()); }, "the second door's screen"));
+    EXPECT_TRUE(v->term.contains(question));
+    second.caller.send("y");
+    ASSERT_TRUE(second.viewer_shows(*v, "Please select your username"));
 }
 
 TEST(Attach, TheSysopSeesTheScreenAndActsOnItUntilCtrlRightBracket) {
@@ -329,7 +355,7 @@ TEST(Attach, AnotherUsersConnectionIsRefused) {
     d.to_main_menu();
     const fs::path socket = d.runtime / ("door-" + std::to_string(d.door->pid()) + ".sock");
     ASSERT_TRUE(fs::exists(socket));
-    fs::permissions(d.runtime.path(), fs::perms::all);
+    fs::permissions(d.runtime, fs::perms::all);
     fs::permissions(socket, fs::perms::all);
 
     int answer[2];
