@@ -1,6 +1,8 @@
 #include "platform/attach_viewer.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -66,6 +68,34 @@ void show_hint(std::string_view hint) {
     con.render.cursor_row = 0;
 }
 
+// A resized terminal is redrawn at once, not at the door's next change: a
+// SIGWINCH wakes the wait through a pipe.
+int winch_pipe[2] = {-1, -1};
+
+extern "C" void on_winch(int) {
+    const int saved = errno;
+    const char b = 1;
+    [[maybe_unused]] auto n = ::write(winch_pipe[1], &b, 1);
+    errno = saved;
+}
+
+bool winch_drain(int fd) {
+    char buffer[64];
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+    return true;
+}
+
+void watch_resizes() {
+    if (winch_pipe[0] < 0 && ::pipe2(winch_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on_winch;
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &sa, nullptr);
+    wait_add_source(winch_pipe[0], winch_drain);
+}
+
 // The terminal of this process: standard input's, else the controlling one.
 std::string terminal_path() {
     if (::isatty(STDIN_FILENO))
@@ -83,8 +113,16 @@ AttachEnd attach_view(int fd, std::string buffer, std::string_view hint) {
     LocalConsole& con = console();
     show_hint(hint);
     wait_add_source(fd, socket_drain);
+    watch_resizes();
+    TermSize drawn = con.terminal->size();
     AttachEnd end = AttachEnd::door_ended;
     for (;;) {
+        const TermSize size = con.terminal->size();
+        if (size.rows != drawn.rows || size.cols != drawn.cols) {
+            con.terminal->write(render_begin(con.render));
+            show_hint(hint);
+            drawn = size;
+        }
         console_flush();
         if (view.door_gone) break;
         if (view.shell_wanted) {

@@ -211,6 +211,16 @@ TEST(Attach, TheSysopSeesTheScreenAndActsOnItUntilCtrlRightBracket) {
     ASSERT_TRUE(d.until([&] { return shows_door(v->term, d.far()); }, "the door's screen"));
     EXPECT_NE(v->term.row_text(26).find("Ctrl-] detaches"), std::string::npos) << v->term.dump();
 
+    // A narrowed and widened window is drawn again at once, though the door
+    // changed nothing.
+    const std::string status_row = v->term.row_text(24);
+    v->term.resize(40, 26);
+    d.settle();
+    EXPECT_EQ(v->term.row_text(24), status_row.substr(0, 40));
+    v->term.resize(80, 26);
+    ASSERT_TRUE(d.until([&] { return v->term.row_text(24) == status_row; }, "the status line after a resize"));
+    EXPECT_NE(v->term.row_text(26).find("Ctrl-] detaches"), std::string::npos) << v->term.dump();
+
     // The caller's keys change the screen; the viewer follows.
     d.caller.send("x");
     d.settle();
