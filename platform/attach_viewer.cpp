@@ -17,6 +17,8 @@
 namespace platform {
 
 namespace {
+constexpr std::uint8_t alt_d_scan = 0x20;
+
 struct View {
     std::string in;
     bool door_gone = false;
@@ -115,6 +117,7 @@ AttachEnd attach_view(int fd, std::string buffer, std::string_view hint) {
     wait_add_source(fd, socket_drain);
     watch_resizes();
     TermSize drawn = con.terminal->size();
+    bool asked_for_shell = false;
     AttachEnd end = AttachEnd::door_ended;
     for (;;) {
         const TermSize size = con.terminal->size();
@@ -126,9 +129,14 @@ AttachEnd attach_view(int fd, std::string buffer, std::string_view hint) {
         console_flush();
         if (view.door_gone) break;
         if (view.shell_wanted) {
+            // Only for this sysop's own Alt-D: whatever listens on the socket
+            // cannot start a shell on this terminal unasked.
             view.shell_wanted = false;
-            shell_run();
-            show_hint(hint);
+            if (asked_for_shell) {
+                asked_for_shell = false;
+                shell_run();
+                show_hint(hint);
+            }
             if (!attach_send_all(fd, attach_frame(attach_msg::shell_done, ""))) break;
             continue;
         }
@@ -140,6 +148,7 @@ AttachEnd attach_view(int fd, std::string buffer, std::string_view hint) {
             if (k == 0 && !con.keys.empty()) {
                 keys.push_back(0);
                 keys.push_back(static_cast<char>(con.keys.front()));
+                if (con.keys.front() == alt_d_scan) asked_for_shell = true;
                 con.keys.pop_front();
             } else if (k == attach_detach_key) {
                 detach = true;
