@@ -48,6 +48,25 @@ std::string attach_runtime_dir() {
     return attach_runtime_dir(std::getenv("GABBLERY_RUNTIME_DIR"), std::getenv("XDG_RUNTIME_DIR"), ::geteuid());
 }
 
+std::vector<std::string> attach_search_dirs(const char* gabblery_dir, const char* xdg_dir, unsigned uid) {
+    std::vector<std::string> dirs{attach_runtime_dir(gabblery_dir, xdg_dir, uid)};
+    if (gabblery_dir && *gabblery_dir) return dirs;
+    const std::string fallback = attach_runtime_dir(nullptr, nullptr, uid);
+    if (dirs.front() != fallback) dirs.push_back(fallback);
+    return dirs;
+}
+
+std::vector<std::string> attach_search_dirs() {
+    const char* named = std::getenv("GABBLERY_RUNTIME_DIR");
+    std::vector<std::string> dirs = attach_search_dirs(named, std::getenv("XDG_RUNTIME_DIR"), ::geteuid());
+    if (named && *named) return dirs;
+    std::erase_if(dirs, [](const std::string& d) {
+        struct stat st {};
+        return ::lstat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid();
+    });
+    return dirs;
+}
+
 std::string attach_socket_name(long pid) { return std::string(prefix) + std::to_string(pid) + std::string(suffix); }
 
 std::optional<long> attach_socket_pid(std::string_view name) {

@@ -20,6 +20,15 @@ std::string attach_runtime_dir(const char* gabblery_dir, const char* xdg_dir, un
 // The same from this process's environment and user.
 std::string attach_runtime_dir();
 
+// Where attach looks for doors: GABBLERY_RUNTIME_DIR alone when it is set;
+// else both default places, since a door started by a BBS daemon often has
+// no XDG_RUNTIME_DIR while the sysop's login has one.
+std::vector<std::string> attach_search_dirs(const char* gabblery_dir, const char* xdg_dir, unsigned uid);
+// The same from this process's environment; a default place that is not
+// this user's own directory is left out (someone else's /tmp directory
+// could hold sockets posing as doors).
+std::vector<std::string> attach_search_dirs();
+
 std::string attach_socket_name(long pid);
 // The process id a socket's file name carries; nothing for other names.
 std::optional<long> attach_socket_pid(std::string_view name);

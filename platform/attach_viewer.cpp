@@ -1,6 +1,8 @@
 #include "platform/attach_viewer.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +17,8 @@
 namespace platform {
 
 namespace {
+constexpr std::uint8_t alt_d_scan = 0x20;
+
 struct View {
     std::string in;
     bool door_gone = false;
@@ -66,6 +70,34 @@ void show_hint(std::string_view hint) {
     con.render.cursor_row = 0;
 }
 
+// A resized terminal is redrawn at once, not at the door's next change: a
+// SIGWINCH wakes the wait through a pipe.
+int winch_pipe[2] = {-1, -1};
+
+extern "C" void on_winch(int) {
+    const int saved = errno;
+    const char b = 1;
+    [[maybe_unused]] auto n = ::write(winch_pipe[1], &b, 1);
+    errno = saved;
+}
+
+bool winch_drain(int fd) {
+    char buffer[64];
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+    return true;
+}
+
+void watch_resizes() {
+    if (winch_pipe[0] < 0 && ::pipe2(winch_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on_winch;
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &sa, nullptr);
+    wait_add_source(winch_pipe[0], winch_drain);
+}
+
 // The terminal of this process: standard input's, else the controlling one.
 std::string terminal_path() {
     if (::isatty(STDIN_FILENO))
@@ -83,14 +115,28 @@ AttachEnd attach_view(int fd, std::string buffer, std::string_view hint) {
     LocalConsole& con = console();
     show_hint(hint);
     wait_add_source(fd, socket_drain);
+    watch_resizes();
+    TermSize drawn = con.terminal->size();
+    bool asked_for_shell = false;
     AttachEnd end = AttachEnd::door_ended;
     for (;;) {
+        const TermSize size = con.terminal->size();
+        if (size.rows != drawn.rows || size.cols != drawn.cols) {
+            con.terminal->write(render_begin(con.render));
+            show_hint(hint);
+            drawn = size;
+        }
         console_flush();
         if (view.door_gone) break;
         if (view.shell_wanted) {
+            // Only for this sysop's own Alt-D: whatever listens on the socket
+            // cannot start a shell on this terminal unasked.
             view.shell_wanted = false;
-            shell_run();
-            show_hint(hint);
+            if (asked_for_shell) {
+                asked_for_shell = false;
+                shell_run();
+                show_hint(hint);
+            }
             if (!attach_send_all(fd, attach_frame(attach_msg::shell_done, ""))) break;
             continue;
         }
@@ -102,6 +148,7 @@ AttachEnd attach_view(int fd, std::string buffer, std::string_view hint) {
             if (k == 0 && !con.keys.empty()) {
                 keys.push_back(0);
                 keys.push_back(static_cast<char>(con.keys.front()));
+                if (con.keys.front() == alt_d_scan) asked_for_shell = true;
                 con.keys.pop_front();
             } else if (k == attach_detach_key) {
                 detach = true;

@@ -39,8 +39,10 @@ struct Door {
 
 std::vector<Door> list_doors() {
     std::vector<Door> doors;
-    const std::string dir = platform::attach_runtime_dir();
-    for (const std::string& path : platform::attach_live_sockets(dir)) {
+    std::vector<std::string> sockets;
+    for (const std::string& dir : platform::attach_search_dirs())
+        for (std::string& path : platform::attach_live_sockets(dir)) sockets.push_back(std::move(path));
+    for (const std::string& path : sockets) {
         Door d{path, std::nullopt, 0};
         d.pid = platform::attach_socket_pid(path.substr(path.rfind('/') + 1)).value_or(0);
         const int fd = platform::attach_connect(path);

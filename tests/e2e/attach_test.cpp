@@ -39,13 +39,13 @@ struct Viewer {
     VirtualTerminal term{80, 26};
     struct termios mode_before = term.termios();
     std::unique_ptr<DoorChild> child;
-    Viewer(const fs::path& runtime_dir, std::vector<std::string> args) {
+    Viewer(std::vector<std::pair<std::string, std::string>> env, std::vector<std::string> args) {
         ChildSetup s;
         s.args = {"attach"};
         s.args.insert(s.args.end(), args.begin(), args.end());
         s.tty = term.slave_path();
         s.controlling = true;
-        s.env = {{"GABBLERY_RUNTIME_DIR", runtime_dir.string()}};
+        s.env = std::move(env);
         child = std::make_unique<DoorChild>(s);
     }
 };
@@ -53,20 +53,38 @@ struct Viewer {
 // A door whose caller is on its standard input and output and which has no
 // console; its sockets go to a directory of the test's own.
 struct HeadlessDoor {
-    TempDir runtime;
+    TempDir own_runtime;
+    fs::path runtime;
     DoorSite site;
     CallerSide caller{CallerSide::Kind::socket};
     VirtualTerminal* console = nullptr;
     std::unique_ptr<LineDoor> door;
     std::vector<Viewer*> viewers;
 
-    explicit HeadlessDoor(VirtualTerminal* own_console = nullptr) : console(own_console) {
+    std::vector<std::pair<std::string, std::string>> viewer_env;
+
+    // `shared_runtime`: the runtime directory of another door (another BBS on
+    // the machine). `default_place`: no setting for the door, which then uses
+    // /tmp/gabblery-<uid>, while its viewers have an XDG_RUNTIME_DIR.
+    explicit HeadlessDoor(VirtualTerminal* own_console = nullptr, const fs::path& shared_runtime = {},
+                          bool default_place = false)
+        : runtime(default_place             ? fs::path("/tmp/gabblery-" + std::to_string(::geteuid()))
+                  : shared_runtime.empty() ? own_runtime.path()
+                                           : shared_runtime),
+          console(own_console) {
         write_file(site.drop_dir / "DOOR.SYS", remote_door_sys("COM1:", true));
         LineDoorOptions o;
         o.args = {site.config.string()};
         o.cwd = site.dir.path();
         o.console = console;
-        o.env = {{"GABBLERY_COM1", "stdio"}, {"GABBLERY_RUNTIME_DIR", runtime.path().string()}};
+        o.env = {{"GABBLERY_COM1", "stdio"}};
+        if (default_place) {
+            o.env.emplace_back("XDG_RUNTIME_DIR", "");
+            viewer_env = {{"XDG_RUNTIME_DIR", own_runtime.path().string()}};
+        } else {
+            o.env.emplace_back("GABBLERY_RUNTIME_DIR", runtime.string());
+            viewer_env = {{"GABBLERY_RUNTIME_DIR", runtime.string()}};
+        }
         o.stdio = caller.door_fd();
         door = std::make_unique<LineDoor>(o, std::vector<CallerSide*>{&caller});
         caller.release_door_end();
@@ -75,7 +93,7 @@ struct HeadlessDoor {
     const VirtualTerminal& far() const { return caller.view(); }
 
     std::unique_ptr<Viewer> attach(std::vector<std::string> args = {"1"}) {
-        auto v = std::make_unique<Viewer>(runtime.path(), std::move(args));
+        auto v = std::make_unique<Viewer>(viewer_env, std::move(args));
         viewers.push_back(v.get());
         return v;
     }
@@ -129,7 +147,7 @@ struct HeadlessDoor {
 
     std::vector<std::string> sockets() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(runtime.path())) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(runtime)) names.push_back(e.path().filename().string());
         return names;
     }
 };
@@ -178,11 +196,55 @@ TEST(Attach, ListsTheDoorsAndRemovesDeadSockets) {
     EXPECT_TRUE(d.sockets().empty());
 }
 
+// Two BBSes on one machine, each with a door on node 1: each keeps its own
+// socket, and attach asks which one.
+TEST(Attach, TwoDoorsWithOneNodeNumberAreToldApart) {
+    HeadlessDoor first;
+    first.to_main_menu();
+    HeadlessDoor second(nullptr, first.runtime);
+    ASSERT_TRUE(second.caller_shows(question));
+    ASSERT_EQ(first.sockets().size(), 2u);
+
+    auto ask = first.attach({"1"});
+    ASSERT_TRUE(first.viewer_shows(*ask, "Several doors run as node 1"));
+    EXPECT_TRUE(exited_with(first.exit_of(*ask), 1));
+    for (const pid_t pid : {first.door->pid(), second.door->pid()})
+        EXPECT_TRUE(ask->term.contains(std::to_string(pid))) << ask->term.dump();
+    first.forget(*ask);
+
+    auto v = second.attach({"--pid", std::to_string(second.door->pid())});
+    ASSERT_TRUE(second.until([&] { return shows_door(v->term, second.far()); }, "the second door's screen"));
+    EXPECT_TRUE(v->term.contains(question));
+    second.caller.send("y");
+    ASSERT_TRUE(second.viewer_shows(*v, "Please select your username"));
+}
+
+// A door started by a BBS daemon has no XDG_RUNTIME_DIR and so uses
+// /tmp/gabblery-<uid>; the sysop's login has one. Attach looks in both.
+TEST(Attach, FindsADoorWithoutXdgRuntimeDirFromALoginThatHasOne) {
+    HeadlessDoor d(nullptr, {}, true);
+    d.to_main_menu();
+    ASSERT_TRUE(fs::exists(d.runtime / ("door-" + std::to_string(d.door->pid()) + ".sock")));
+    // Other tests' doors may share that directory: this one by its process id.
+    auto v = d.attach({"--pid", std::to_string(d.door->pid())});
+    ASSERT_TRUE(d.until([&] { return shows_door(v->term, d.far()); }, "the door's screen"));
+}
+
 TEST(Attach, TheSysopSeesTheScreenAndActsOnItUntilCtrlRightBracket) {
     HeadlessDoor d;
     d.to_main_menu();
     auto v = d.attach();
     ASSERT_TRUE(d.until([&] { return shows_door(v->term, d.far()); }, "the door's screen"));
+    EXPECT_NE(v->term.row_text(26).find("Ctrl-] detaches"), std::string::npos) << v->term.dump();
+
+    // A narrowed and widened window is drawn again at once, though the door
+    // changed nothing.
+    const std::string status_row = v->term.row_text(24);
+    v->term.resize(40, 26);
+    d.settle();
+    EXPECT_EQ(v->term.row_text(24), status_row.substr(0, 40));
+    v->term.resize(80, 26);
+    ASSERT_TRUE(d.until([&] { return v->term.row_text(24) == status_row; }, "the status line after a resize"));
     EXPECT_NE(v->term.row_text(26).find("Ctrl-] detaches"), std::string::npos) << v->term.dump();
 
     // The caller's keys change the screen; the viewer follows.
@@ -319,6 +381,63 @@ TEST(Attach, SeveralViewersAndTheDoorsOwnConsoleSeeTheSameScreen) {
     ASSERT_TRUE(d.until(all_same, "the status line on all three"));
 }
 
+// Something posing as a door asks for the shell at once: attach runs none
+// unless its own sysop pressed Alt-D, and answers that it is done.
+TEST(Attach, NoShellWithoutTheSysopsAltD) {
+    TempDir runtime, scratch;
+    const fs::path marker = scratch / "marker";
+    const fs::path script = scratch / "shell.sh";
+    write_file(script, "#!/bin/sh\ntouch '" + marker.string() + "'\n");
+    fs::permissions(script, fs::perms::owner_all);
+    ShellSetting shell(script.string());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, (runtime / ("door-" + std::to_string(::getpid()) + ".sock")).c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    const auto frame = [](char type, std::string_view payload) {
+        std::string f(1, type);
+        for (int i = 0; i < 4; ++i) f.push_back(static_cast<char>((payload.size() >> (8 * i)) & 0xFF));
+        return f + std::string(payload);
+    };
+    const std::string hello = frame('H', "1\n" + std::to_string(::getpid()) + "\nNobody\nposing");
+
+    Viewer v({{"GABBLERY_RUNTIME_DIR", runtime.path().string()}}, {"1"});
+    // Every connection gets the hello (the sweep's and the list's close at
+    // once); the one open when attach says it is attached is attach's.
+    int conn = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(default_timeout_ms);
+    while (!v.term.contains("Ctrl-] detaches")) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << v.term.dump();
+        pollfd p[2] = {{listener, POLLIN, 0}, {v.term.master_fd(), POLLIN, 0}};
+        ::poll(p, 2, 50);
+        v.term.drain();
+        if (p[0].revents & POLLIN) {
+            if (conn >= 0) ::close(conn);
+            conn = ::accept(listener, nullptr, nullptr);
+            ::send(conn, hello.data(), hello.size(), MSG_NOSIGNAL);
+        }
+    }
+    const std::string screen(4000 + 5, '\x01');
+    const std::string then = frame('S', screen) + frame('X', "");
+    ASSERT_EQ(::send(conn, then.data(), then.size(), MSG_NOSIGNAL), static_cast<ssize_t>(then.size()));
+    // The answer comes back without a shell.
+    std::string got;
+    while (got.find('x') == std::string::npos) {
+        v.term.drain();
+        pollfd p{conn, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, default_timeout_ms), 1) << "no answer to the shell request";
+        char b[256];
+        const ssize_t n = ::read(conn, b, sizeof b);
+        ASSERT_GT(n, 0);
+        got.append(b, static_cast<std::size_t>(n));
+    }
+    EXPECT_FALSE(fs::exists(marker));
+    ::close(conn);
+    ::close(listener);
+}
+
 // A connection from another user, with the directory's mode loosened so
 // that only the check on the connection stands in the way.
 TEST(Attach, AnotherUsersConnectionIsRefused) {
@@ -329,7 +448,7 @@ TEST(Attach, AnotherUsersConnectionIsRefused) {
     d.to_main_menu();
     const fs::path socket = d.runtime / ("door-" + std::to_string(d.door->pid()) + ".sock");
     ASSERT_TRUE(fs::exists(socket));
-    fs::permissions(d.runtime.path(), fs::perms::all);
+    fs::permissions(d.runtime, fs::perms::all);
     fs::permissions(socket, fs::perms::all);
 
     int answer[2];

@@ -143,6 +143,16 @@ VirtualTerminal::~VirtualTerminal() {
     if (slave_ >= 0) ::close(slave_);
 }
 
+void VirtualTerminal::resize(int cols, int rows) {
+    struct winsize ws {};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    if (ioctl(master_, TIOCSWINSZ, &ws) < 0) fail_errno("TIOCSWINSZ");
+    vterm_set_size(vt_, rows, cols);
+    cols_ = cols;
+    rows_ = rows;
+}
+
 void VirtualTerminal::feed(std::string_view bytes) {
     if (bytes.empty()) return;
     raw_.append(bytes);

@@ -85,6 +85,8 @@ public:
     const std::string& raw() const { return raw_; }
 
     void send(std::string_view bytes);
+    // A new window size, as a terminal window resized: SIGWINCH for its programs.
+    void resize(int cols, int rows);
     struct termios termios() const;
     void set_termios(const struct termios& t);
 

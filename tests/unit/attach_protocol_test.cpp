@@ -90,6 +90,10 @@ TEST(AttachSocket, RuntimeDirectoryAndSocketNames) {
     EXPECT_EQ(attach_runtime_dir("", "/run/user/5", 5), "/run/user/5/gabblery");
     EXPECT_EQ(attach_runtime_dir(nullptr, nullptr, 5), "/tmp/gabblery-5");
     EXPECT_EQ(attach_runtime_dir(nullptr, "", 0), "/tmp/gabblery-0");
+    using Dirs = std::vector<std::string>;
+    EXPECT_EQ(attach_search_dirs("/srv/g", "/run/user/5", 5), Dirs{"/srv/g"});
+    EXPECT_EQ(attach_search_dirs(nullptr, "/run/user/5", 5), (Dirs{"/run/user/5/gabblery", "/tmp/gabblery-5"}));
+    EXPECT_EQ(attach_search_dirs("", nullptr, 5), Dirs{"/tmp/gabblery-5"});
     EXPECT_EQ(attach_socket_name(123), "door-123.sock");
     EXPECT_EQ(attach_socket_pid("door-123.sock"), 123);
     for (const char* other : {"door-.sock", "door-12x.sock", "door-0.sock", ".making-12", "door-12.sock.bak"})
