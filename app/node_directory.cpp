@@ -3,11 +3,41 @@
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 
+namespace {
+std::string lower_stem(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    std::string stem(name.substr(0, dot == std::string_view::npos ? 0 : dot));
+    for (char& c : stem)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return stem;
+}
+}  // namespace
+
 NodeDirectoryLook::NodeDirectoryLook() : listing(door_list_directory_of(presence_file_name(1))) {}
+
+namespace {
+// The part of the listing whose names share the stem of `name`; nullptr when
+// no listed name does.
+const DirectoryListing* part_for(const NodeDirectoryLook& look, std::string_view name) {
+    if (!look.indexed) {
+        for (const std::string& n : look.listing.names) {
+            DirectoryListing& part = look.by_stem[lower_stem(n)];
+            part.prefix = look.listing.prefix;
+            part.names.push_back(n);
+        }
+        look.indexed = true;
+    }
+    const std::string path(name);
+    const std::size_t cut = path.find_last_of("/\\");
+    const auto it = look.by_stem.find(lower_stem(cut == std::string::npos ? path : path.substr(cut + 1)));
+    return it == look.by_stem.end() ? nullptr : &it->second;
+}
+}  // namespace
 
 std::string NodeDirectoryLook::find(std::string_view name) const {
     if (listing.error) return file_exists(name) ? std::string(name) : std::string();
-    return door_listing_find(listing, name);
+    const DirectoryListing* part = part_for(*this, name);
+    return part ? door_listing_find(*part, name) : std::string();
 }
 
 bool NodeDirectoryLook::exists(std::string_view name) const {
@@ -19,8 +49,15 @@ MessageSlots NodeDirectoryLook::message_slots(std::string_view node_text) const 
     MessageSlots slots;
     slots.node_text = node_text;
     slots.listed = listing.error == 0;
-    if (slots.listed)
-        slots.names = door_listing_numbered(listing, door_config.node_dir.str() + "Msg" + slots.node_text + ".", 999);
+    if (slots.listed) {
+        const std::string stem = door_config.node_dir.str() + "Msg" + slots.node_text + ".";
+        if (!indexed) {
+            slots.names = door_listing_numbered(listing, stem, 999);
+        } else {
+            const DirectoryListing* part = part_for(*this, stem + "1");
+            slots.names = door_listing_numbered(part ? *part : DirectoryListing{}, stem, 999);
+        }
+    }
     return slots;
 }
 

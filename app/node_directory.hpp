@@ -4,6 +4,7 @@
 // Where the directory cannot be listed, names are tried as written.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,12 @@ struct MessageSlots {
 
 struct NodeDirectoryLook {
     DirectoryListing listing;
+    // The listed names by what they would be for node-file names: the part
+    // before the last "." in lower case ("whoson", "msg12", "confon"), so
+    // that a pass over every node looks at each name once. Made by the
+    // first find: a scan of one node's slots goes without.
+    mutable std::map<std::string, DirectoryListing, std::less<>> by_stem;
+    mutable bool indexed = false;
 
     NodeDirectoryLook();
     // The name that the node file `name` has now (in any letter case);
