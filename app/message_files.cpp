@@ -128,28 +128,31 @@ void deliver_kick_order(std::string_view node_text) {
     write_message_file(node_text, session_state.alias, kick_sender_marker, kick_order_marker);
 }
 
-void post_to_all_nodes(std::string_view text) {
-    door_set_color(color::white, color::black);
-    const std::string origin = sender_origin();
-    if (is_kick_order(origin, text)) return;
+void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nodes, std::string_view sender,
+                      std::string_view origin, std::string_view text) {
+    if (nodes.empty() || is_kick_order(origin, text)) return;
     NodeFileDraft draft;
-    bool written = false;
-    std::vector<std::string> bells;
-    const NodeDirectoryLook look;
-    for (int n = 1; n <= door_config.highest_node; ++n) {
-        if (n == caller_info.node_number) continue;
-        const std::string presence = look.find(presence_file_name(n));
-        if (presence.empty() || !door_node_file_online(presence)) continue;
-        if (!written) write_draft(draft, session_state.alias, origin, text);
-        written = true;
+    write_draft(draft, sender, origin, text);
+    for (int n : nodes) {
         link_into_slot(draft, look, std::to_string(n));
-        bells.push_back(node_bell_name(std::to_string(n)));
         door_check_hangup();
     }
     door_draft_discard(draft);
     // Rung once every slot is filled: woken recipients would otherwise
     // compete with the rest of the post for the processor and the directory.
-    for (const std::string& bell : bells) door_bell_ring(bell);
+    for (int n : nodes) door_bell_ring(node_bell_name(std::to_string(n)));
+}
+
+void post_to_all_nodes(std::string_view text) {
+    door_set_color(color::white, color::black);
+    const NodeDirectoryLook look;
+    std::vector<int> online;
+    for (int n = 1; n <= door_config.highest_node; ++n) {
+        if (n == caller_info.node_number) continue;
+        const std::string presence = look.find(presence_file_name(n));
+        if (!presence.empty() && door_node_file_online(presence)) online.push_back(n);
+    }
+    deliver_to_nodes(look, online, session_state.alias, sender_origin(), text);
 }
 
 int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {
