@@ -1,5 +1,7 @@
 #include "app/conferences.hpp"
 
+#include <vector>
+
 #include "app/message_files.hpp"
 #include "app/node_directory.hpp"
 #include "runtime/door.hpp"
@@ -9,6 +11,8 @@ std::string conference_file_name(int node) { return door_config.node_dir.str() +
 void announce_to_conference(std::string_view text) {
     door_set_color(color::white, color::black);
     const NodeDirectoryLook look;
+    std::vector<int> members;
     for (int n = 1; n <= door_config.highest_node; ++n)
-        if (look.exists(conference_file_name(n))) deliver_message(std::to_string(n), "Automated System", "Gabblery", text);
+        if (look.exists(conference_file_name(n))) members.push_back(n);
+    deliver_to_nodes(look, members, "Automated System", "Gabblery", text);
 }

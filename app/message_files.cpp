@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "app/foreign_text.hpp"
 #include "app/node_directory.hpp"
@@ -47,7 +48,7 @@ void write_draft(NodeFileDraft& draft, std::string_view sender, std::string_view
 }
 
 // Links the draft into the lowest free slot of `node_text` as `look` saw
-// them, and rings the recipient's bell.
+// them.
 void link_into_slot(NodeFileDraft& draft, const NodeDirectoryLook& look, std::string_view node_text) {
     const MessageSlots slots = look.message_slots(node_text);
     auto taken = [&slots](int s) { return !slots.name(s).empty(); };
@@ -68,7 +69,6 @@ void link_into_slot(NodeFileDraft& draft, const NodeDirectoryLook& look, std::st
             if (e == EEXIST) e = door_draft_link_replacing(draft, name);
         }
         if (e) write_failed(e, draft, name);
-        door_bell_ring(node_bell_name(node_text));
         return;
     }
 }
@@ -79,6 +79,7 @@ void write_message_file(std::string_view node_text, std::string_view sender, std
     write_draft(draft, sender, origin, text);
     link_into_slot(draft, NodeDirectoryLook(), node_text);
     door_draft_discard(draft);
+    door_bell_ring(node_bell_name(node_text));
 }
 
 // Takes the message in `name` out of its slot and reads it; false when it
@@ -133,23 +134,31 @@ void deliver_kick_order(std::string_view node_text) {
     write_message_file(node_text, session_state.alias, kick_sender_marker, kick_order_marker);
 }
 
-void post_to_all_nodes(std::string_view text) {
-    door_set_color(color::white, color::black);
-    const std::string origin = sender_origin();
-    if (is_kick_order(origin, text)) return;
+void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nodes, std::string_view sender,
+                      std::string_view origin, std::string_view text) {
+    if (nodes.empty() || is_kick_order(origin, text)) return;
     NodeFileDraft draft;
-    bool written = false;
-    const NodeDirectoryLook look;
-    for (int n = 1; n <= door_config.highest_node; ++n) {
-        if (n == caller_info.node_number) continue;
-        const std::string presence = look.find(presence_file_name(n));
-        if (presence.empty() || !file_exists(presence) || !door_node_file_alive(presence)) continue;
-        if (!written) write_draft(draft, session_state.alias, origin, text);
-        written = true;
+    write_draft(draft, sender, origin, text);
+    for (int n : nodes) {
         link_into_slot(draft, look, std::to_string(n));
         door_check_hangup();
     }
     door_draft_discard(draft);
+    // Rung once every slot is filled: woken recipients would otherwise
+    // compete with the rest of the post for the processor and the directory.
+    for (int n : nodes) door_bell_ring(node_bell_name(std::to_string(n)));
+}
+
+void post_to_all_nodes(std::string_view text) {
+    door_set_color(color::white, color::black);
+    const NodeDirectoryLook look;
+    std::vector<int> online;
+    for (int n = 1; n <= door_config.highest_node; ++n) {
+        if (n == caller_info.node_number) continue;
+        const std::string presence = look.find(presence_file_name(n));
+        if (!presence.empty() && door_node_file_online(presence)) online.push_back(n);
+    }
+    deliver_to_nodes(look, online, session_state.alias, sender_origin(), text);
 }
 
 int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {

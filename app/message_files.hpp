@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/counted_string.hpp"
 
@@ -42,6 +43,13 @@ int find_message_slot(const std::function<bool(int)>& taken, int from = 1);
 bool deliver_message(std::string_view node_text, std::string_view sender, std::string_view origin,
                      std::string_view text);
 void deliver_kick_order(std::string_view node_text);
+
+struct NodeDirectoryLook;
+// One message to each of `nodes`, as `look` found their slots: written once,
+// linked into every slot, then each recipient's bell rung. A message in the
+// shape of a kick order is not delivered.
+void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nodes, std::string_view sender,
+                      std::string_view origin, std::string_view text);
 
 // A public chat line from this caller to every other node that is on-line.
 void post_to_all_nodes(std::string_view text);

@@ -3,11 +3,52 @@
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 
+namespace {
+std::string lower(std::string_view name) {
+    std::string s(name);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+std::string lower_stem(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return lower(name.substr(0, dot == std::string_view::npos ? 0 : dot));
+}
+std::string_view base_of(std::string_view path) {
+    const std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+void index(const NodeDirectoryLook& look) {
+    if (look.indexed) return;
+    for (const std::string& n : look.listing.names) {
+        for (auto* part : {&look.by_stem[lower_stem(n)], &look.by_name[lower(n)]}) {
+            part->prefix = look.listing.prefix;
+            part->names.push_back(n);
+        }
+    }
+    look.indexed = true;
+}
+}  // namespace
+
 NodeDirectoryLook::NodeDirectoryLook() : listing(door_list_directory_of(presence_file_name(1))) {}
+
+namespace {
+// The part of the listing whose names share the stem of `name`; nullptr when
+// no listed name does.
+const DirectoryListing* part_for(const NodeDirectoryLook& look, std::string_view name) {
+    index(look);
+    const auto it = look.by_stem.find(lower_stem(base_of(name)));
+    return it == look.by_stem.end() ? nullptr : &it->second;
+}
+}  // namespace
 
 std::string NodeDirectoryLook::find(std::string_view name) const {
     if (listing.error) return file_exists(name) ? std::string(name) : std::string();
-    return door_listing_find(listing, name);
+    index(*this);
+    // The listed spellings of this name: the exact one wins, else the first.
+    const auto it = by_name.find(lower(base_of(name)));
+    return it == by_name.end() ? std::string() : door_listing_find(it->second, name);
 }
 
 bool NodeDirectoryLook::exists(std::string_view name) const {
@@ -19,14 +60,22 @@ MessageSlots NodeDirectoryLook::message_slots(std::string_view node_text) const 
     MessageSlots slots;
     slots.node_text = node_text;
     slots.listed = listing.error == 0;
-    if (slots.listed)
-        slots.names = door_listing_numbered(listing, door_config.node_dir.str() + "Msg" + slots.node_text + ".", 999);
+    if (slots.listed) {
+        const std::string stem = door_config.node_dir.str() + "Msg" + slots.node_text + ".";
+        if (!indexed) {
+            slots.names = door_listing_numbered(listing, stem, 999);
+        } else {
+            // A node without pending messages (the usual case) costs nothing.
+            if (const DirectoryListing* part = part_for(*this, stem + "1"))
+                slots.names = door_listing_numbered(*part, stem, 999);
+        }
+    }
     return slots;
 }
 
 std::string MessageSlots::name(int slot) const {
     if (slot < 1 || slot > 999) return {};
-    if (listed) return names[static_cast<std::size_t>(slot)];
+    if (listed) return static_cast<std::size_t>(slot) < names.size() ? names[static_cast<std::size_t>(slot)] : std::string();
     const std::string exact = message_file_name(node_text, slot);
     return file_exists(exact) ? exact : std::string();
 }

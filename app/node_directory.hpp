@@ -4,6 +4,7 @@
 // Where the directory cannot be listed, names are tried as written.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,7 @@
 struct MessageSlots {
     bool listed = false;  // from a listing; else each slot is tried as written
     std::string node_text;
-    std::vector<std::string> names;  // by slot, 1 to 999, when listed
+    std::vector<std::string> names;  // by slot, 1 to 999, when listed (empty: none taken)
 
     // The name that slot `slot` has now; empty when the slot is free.
     std::string name(int slot) const;
@@ -25,6 +26,14 @@ struct MessageSlots {
 
 struct NodeDirectoryLook {
     DirectoryListing listing;
+    // The listed names by what they would be for node-file names: the part
+    // before the last "." in lower case ("whoson", "msg12", "confon"), so
+    // that a pass over every node looks at each name once. Made by the
+    // first find: a scan of one node's slots goes without.
+    mutable std::map<std::string, DirectoryListing, std::less<>> by_stem;
+    // The same by the whole name in lower case, for finding one name.
+    mutable std::map<std::string, DirectoryListing, std::less<>> by_name;
+    mutable bool indexed = false;
 
     NodeDirectoryLook();
     // The name that the node file `name` has now (in any letter case);

@@ -52,7 +52,7 @@ bool life_lock_held() { return !held.empty(); }
 Life life_lock_test(std::string_view path) {
     const std::string host = host_path(path);
     const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return Life::unknown;
+    if (fd < 0) return Life::absent;
     // A read lock conflicts only with a write lock: the test finds the
     // owner's lock and takes none.
     struct flock l = whole_file(F_RDLCK);

@@ -22,9 +22,10 @@ void life_lock_release_all();
 // Whether this door holds a lock, which shows that locks work here.
 bool life_lock_held();
 
-enum class Life { alive, gone, unknown };
-// Whether some process holds the file's lock; unknown where the file
-// cannot be opened or locks cannot be tested.
+enum class Life { alive, gone, unknown, absent };
+// Whether some process holds the lock of the file `path` (exactly as
+// named); unknown where locks cannot be tested, absent where the file
+// cannot be opened for reading.
 Life life_lock_test(std::string_view path);
 
 }  // namespace platform

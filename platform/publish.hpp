@@ -3,7 +3,8 @@
 // only then given that name, so that no reader ever sees half of it; a
 // reader takes a file by moving it to a hidden name of its own, so that
 // what it reads is exactly what it removed. The hidden names begin with
-// ".gabblery-" and match no name that the door looks up. Results are errno
+// ".gabblery-" and the owner's node ("..-5-<pid>-<n>.tmp") and match no name
+// that the door looks up. Results are errno
 // values: 0 for success.
 #pragma once
 

@@ -88,6 +88,13 @@ void door_life_lock_settle() { platform::life_lock_keep_latest(); }
 bool door_node_file_alive(std::string_view name) {
     return !platform::life_lock_held() || platform::life_lock_test(platform::resolve_path(name)) != platform::Life::gone;
 }
+bool door_node_file_online(std::string_view exact_name) {
+    switch (platform::life_lock_test(exact_name)) {
+    case platform::Life::absent: return false;
+    case platform::Life::gone: return !platform::life_lock_held();
+    default: return true;
+    }
+}
 
 int door_bell_open(std::string_view name) { return platform::bell_open(name); }
 void door_bell_close() { platform::bell_close(); }

@@ -78,6 +78,9 @@ void door_life_lock_settle();
 // False only when locks work here (this door holds one) and nobody holds
 // the lock of the node file `name`: its door ended without its exit steps.
 bool door_node_file_alive(std::string_view name);
+// file_exists and door_node_file_alive in one open, for a name exactly as
+// a listing gave it.
+bool door_node_file_online(std::string_view exact_name);
 
 // The node's doorbell (a hidden socket `name` beside its node files), rung
 // by a sender after each delivery so that only the recipient wakes.

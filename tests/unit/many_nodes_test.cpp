@@ -180,7 +180,7 @@ TEST_F(ManyNodes, NodesPostingAtOnceGetEveryLineExactlyOnce) {
             ::usleep(20000);
             ::kill(children[victim - 1], SIGKILL);
             ::waitpid(children[victim - 1], nullptr, 0);
-            ::usleep(200000);  // posts that had passed the on-line test have landed
+            ::usleep(1000000);  // posts that had passed the on-line test have landed
             for (const auto& e : std::filesystem::directory_iterator(d.path))
                 if (e.path().filename().string().rfind("Msg" + std::to_string(victim) + ".", 0) == 0)
                     victims_slots.insert(e.path().filename().string());
