@@ -29,7 +29,7 @@ constexpr int carrier_look_ms = 250;
 // door in its receive side.
 constexpr int reads_per_look = 8;
 // Once the door is ending, its last lines may wait this long in all.
-constexpr std::int64_t ending_wait_ms = 2000;
+constexpr std::int64_t ending_wait_ms = 500;
 
 std::int64_t held_since_ms = -1;  // output has made no progress since then; -1 while it flows
 std::int64_t ending_deadline_ms = -1;
@@ -218,6 +218,12 @@ void serial_close() {
     the_port.modem_control &= 0xFD;  // RTS off; DTR stays on
     apply_modem_control();
     unwatch();
+    // A line that took nothing since output was last held gets no drain
+    // time at the end: what it can take now leaves, the rest is dropped.
+    if (waits_abandoned || (ending() && held_since_ms >= 0)) {
+        the_line->flush();
+        the_line->discard();
+    }
     the_line->close();  // what is queued still leaves, XOFF or not: the door is going
     owned_line.reset();
     the_line = nullptr;

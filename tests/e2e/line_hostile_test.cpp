@@ -45,8 +45,11 @@ void expect_f9_ends_door(WiredDoor& d) {
     testing::Test::RecordProperty("f9_ms", static_cast<int>(ms));
 }
 
-TEST(HostileCaller, OneWhoNeverReadsCannotHoldTheSysop) {
-    WiredDoor d(Wiring::stdio);
+// A socket as stdio, a pseudo-terminal as the serial tty, a telnet socket.
+struct HeldLine : testing::TestWithParam<Wiring> {};
+
+TEST_P(HeldLine, OneWhoNeverReadsCannotHoldTheSysop) {
+    WiredDoor d(GetParam());
     to_chat_mode(d);
     d.caller.stop_reading(true);
     // Typed bytes are echoed: once the caller's side is full, every echo waits.
@@ -60,8 +63,8 @@ TEST(HostileCaller, OneWhoNeverReadsCannotHoldTheSysop) {
     expect_f9_ends_door(d);
 }
 
-TEST(HostileCaller, XoffAndSilenceCannotHoldTheSysop) {
-    WiredDoor d(Wiring::stdio);
+TEST_P(HeldLine, XoffAndSilenceCannotHoldTheSysop) {
+    WiredDoor d(GetParam());
     ASSERT_TRUE(d.both_show(question));
     d.caller.send("\x13");
     d.door->settle(100);
@@ -70,6 +73,9 @@ TEST(HostileCaller, XoffAndSilenceCannotHoldTheSysop) {
     EXPECT_FALSE(d.caller.view().contains("Please select your username"));
     expect_f9_ends_door(d);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, HeldLine, testing::Values(Wiring::stdio, Wiring::tty, Wiring::door32_telnet),
+                         [](const auto& p) { return wiring_name(p.param); });
 
 struct Flood : testing::TestWithParam<Wiring> {};
 
