@@ -95,9 +95,12 @@ void output_moved() { held_since_ms = -1; }
 void held_sleep(bool for_output, int ms) {
     platform::console_flush();
     platform::console_key_waiting();  // the terminal's bytes are taken, so they wake the wait once
-    platform::line_wait(*the_line, for_output, ms);
-    // Under XOFF with a full ring, the XON may stand behind what fills it.
-    receive_into_ring(held_by_xoff() && ring_room(the_port.ring) == 0);
+    // Under XOFF with a full ring, the XON may stand behind what fills it:
+    // the line is read on, as the UART would. Otherwise a full ring leaves
+    // the line's input out of the wait, which would else return at once.
+    const bool beyond_room = held_by_xoff() && ring_room(the_port.ring) == 0;
+    platform::line_wait(*the_line, for_output, ms, beyond_room || ring_room(the_port.ring) > 0);
+    receive_into_ring(beyond_room);
     const std::int64_t now = platform::clock().monotonic_ms();
     if (held_since_ms < 0) held_since_ms = now;
     if (serial_held_hook && !ending()) serial_held_hook(now - held_since_ms);
