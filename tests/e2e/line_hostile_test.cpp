@@ -3,6 +3,8 @@
 // may keep the sysop's F9 from ending the door at once, and a paste keeps
 // every line.
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "../../bench/proc_cpu.hpp"
 #include "line_harness.hpp"
 
 namespace e2e {
@@ -60,6 +63,16 @@ TEST_P(HeldLine, OneWhoNeverReadsCannotHoldTheSysop) {
         d.door->settle(20);
     }
     ASSERT_GT(sent, 0u);
+    // Held once what waits for the caller stops growing; with more input
+    // waiting than the ring takes, the door then sleeps.
+    for (int last = -1, unread = 0;; last = unread) {
+        d.door->settle(500);
+        ASSERT_EQ(::ioctl(d.caller.fd(), FIONREAD, &unread), 0);
+        if (unread == last) break;
+    }
+    const long before = cpu_ticks(d.door->pid());
+    d.door->settle(1000);
+    EXPECT_LT(cpu_ticks(d.door->pid()) - before, sysconf(_SC_CLK_TCK) / 2) << "the held door spins";
     expect_f9_ends_door(d);
 }
 
