@@ -12,13 +12,13 @@
 
 namespace platform {
 
-void line_wait(const CallerLine& line, bool for_output, int timeout_ms) {
+void line_wait(const CallerLine& line, bool for_output, int timeout_ms, bool for_input) {
     halt_if_terminated();
     pollfd fds[4];
     unsigned long n = 0;
     const int wake = signal_wake_fd();
     if (wake >= 0) fds[n++] = {wake, POLLIN, 0};
-    if (line.input_fd() >= 0) fds[n++] = {line.input_fd(), POLLIN, 0};
+    if (for_input && line.input_fd() >= 0) fds[n++] = {line.input_fd(), POLLIN, 0};
     if (for_output && line.output_fd() >= 0) fds[n++] = {line.output_fd(), POLLOUT, 0};
     if (console().terminal && console().terminal->input_fd() >= 0)
         fds[n++] = {console().terminal->input_fd(), POLLIN, 0};

@@ -50,7 +50,9 @@ struct CallerLine {
 // what the sysop's terminal has before each wait (console_key_waiting),
 // or the wait returns at once. Ends the door through its exit chain when
 // SIGHUP or SIGTERM has arrived.
-void line_wait(const CallerLine& line, bool for_output, int timeout_ms);
+// Without `for_input`, the line's input does not wake it (the ring is full
+// and what waits in the kernel stays there).
+void line_wait(const CallerLine& line, bool for_output, int timeout_ms, bool for_input = true);
 
 struct MemoryLine final : CallerLine {
     std::string sent;

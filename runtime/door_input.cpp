@@ -31,6 +31,8 @@ constexpr int hangup_look_ms = 100;
 // Output held this long counts as the caller's inactivity: the three
 // minutes after which the watchdog ends a silent session.
 constexpr std::int64_t held_output_limit_ms = 3 * 60'000;
+// A cursor-position report is a dozen bytes; the probe reads no more of it.
+constexpr int probe_reply_limit = 64;
 
 bool remote() { return caller_info.baud_rate != 0; }
 
@@ -154,7 +156,11 @@ void act_on_held_sysop_keys() {
             i += 2;
         }
     }
-    for (std::uint8_t scan : scans) act_on_sysop_key(scan);
+    for (std::uint8_t scan : scans) {
+        // The caller's side takes nothing now: the ending does not wait for it.
+        if (scan == sysop_key::f9) serial_abandon_waits();
+        act_on_sysop_key(scan);
+    }
 }
 
 void start_watch(InputWatch& w) {
@@ -315,6 +321,7 @@ std::int16_t serial_wait_byte(std::uint16_t seconds) {
     std::uint16_t last = platform::bios_ticks();
     std::int32_t budget = 18 * seconds;
     while (serial_carrier()) {
+        act_on_held_sysop_keys();  // the sysop can end a probe that never ends
         if (serial_rx_ready()) return serial_rx_byte();
         const std::uint16_t ticks = platform::bios_ticks();
         if (ticks != last) {
@@ -328,11 +335,13 @@ std::int16_t serial_wait_byte(std::uint16_t seconds) {
 
 bool door_detect_ansi() {
     if (!remote()) return true;
-    while (serial_carrier() && serial_rx_ready()) serial_rx_byte();
+    // Both drains are bounded: a caller who never stops sending would
+    // otherwise keep the door in them for good.
+    for (int i = 0; i < 1024 && serial_carrier() && serial_rx_ready(); ++i) serial_rx_byte();
     door_write("\x1b[6n\b \b\b \b\b \b\b \b");
     const std::int16_t reply = serial_wait_byte(caller_info.baud_rate < 2400 ? 6 : 3);
     if (reply != 0x1B) return false;
     bool more = true;
-    while (more && serial_carrier()) more = serial_wait_byte(1) != -1;
+    for (int i = 0; i < probe_reply_limit && more && serial_carrier(); ++i) more = serial_wait_byte(1) != -1;
     return true;
 }

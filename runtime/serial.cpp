@@ -29,7 +29,7 @@ constexpr int carrier_look_ms = 250;
 // door in its receive side.
 constexpr int reads_per_look = 8;
 // Once the door is ending, its last lines may wait this long in all.
-constexpr std::int64_t ending_wait_ms = 2000;
+constexpr std::int64_t ending_wait_ms = 500;
 
 std::int64_t held_since_ms = -1;  // output has made no progress since then; -1 while it flows
 std::int64_t ending_deadline_ms = -1;
@@ -95,9 +95,12 @@ void output_moved() { held_since_ms = -1; }
 void held_sleep(bool for_output, int ms) {
     platform::console_flush();
     platform::console_key_waiting();  // the terminal's bytes are taken, so they wake the wait once
-    platform::line_wait(*the_line, for_output, ms);
-    // Under XOFF with a full ring, the XON may stand behind what fills it.
-    receive_into_ring(held_by_xoff() && ring_room(the_port.ring) == 0);
+    // Under XOFF with a full ring, the XON may stand behind what fills it:
+    // the line is read on, as the UART would. Otherwise a full ring leaves
+    // the line's input out of the wait, which would else return at once.
+    const bool beyond_room = held_by_xoff() && ring_room(the_port.ring) == 0;
+    platform::line_wait(*the_line, for_output, ms, beyond_room || ring_room(the_port.ring) > 0);
+    receive_into_ring(beyond_room);
     const std::int64_t now = platform::clock().monotonic_ms();
     if (held_since_ms < 0) held_since_ms = now;
     if (serial_held_hook && !ending()) serial_held_hook(now - held_since_ms);
@@ -240,6 +243,12 @@ void serial_close() {
     the_port.modem_control &= 0xFD;  // RTS off; DTR stays on
     apply_modem_control();
     unwatch();
+    // A line that took nothing since output was last held gets no drain
+    // time at the end: what it can take now leaves, the rest is dropped.
+    if (waits_abandoned || (ending() && held_since_ms >= 0)) {
+        the_line->flush();
+        the_line->discard();
+    }
     the_line->close();  // what is queued still leaves, XOFF or not: the door is going
     owned_line.reset();
     the_line = nullptr;

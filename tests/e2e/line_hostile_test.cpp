@@ -3,6 +3,8 @@
 // may keep the sysop's F9 from ending the door at once, and a paste keeps
 // every line.
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "../../bench/proc_cpu.hpp"
 #include "../unit/live_node.hpp"
 #include "line_harness.hpp"
 
@@ -46,8 +49,11 @@ void expect_f9_ends_door(WiredDoor& d) {
     testing::Test::RecordProperty("f9_ms", static_cast<int>(ms));
 }
 
-TEST(HostileCaller, OneWhoNeverReadsCannotHoldTheSysop) {
-    WiredDoor d(Wiring::stdio);
+// A socket as stdio, a pseudo-terminal as the serial tty, a telnet socket.
+struct HeldLine : testing::TestWithParam<Wiring> {};
+
+TEST_P(HeldLine, OneWhoNeverReadsCannotHoldTheSysop) {
+    WiredDoor d(GetParam());
     to_chat_mode(d);
     d.caller.stop_reading(true);
     // Typed bytes are echoed: once the caller's side is full, every echo waits.
@@ -58,11 +64,21 @@ TEST(HostileCaller, OneWhoNeverReadsCannotHoldTheSysop) {
         d.door->settle(20);
     }
     ASSERT_GT(sent, 0u);
+    // Held once what waits for the caller stops growing; with more input
+    // waiting than the ring takes, the door then sleeps.
+    for (int last = -1, unread = 0;; last = unread) {
+        d.door->settle(500);
+        ASSERT_EQ(::ioctl(d.caller.fd(), FIONREAD, &unread), 0);
+        if (unread == last) break;
+    }
+    const long before = cpu_ticks(d.door->pid());
+    d.door->settle(1000);
+    EXPECT_LT(cpu_ticks(d.door->pid()) - before, sysconf(_SC_CLK_TCK) / 2) << "the held door spins";
     expect_f9_ends_door(d);
 }
 
-TEST(HostileCaller, XoffAndSilenceCannotHoldTheSysop) {
-    WiredDoor d(Wiring::stdio);
+TEST_P(HeldLine, XoffAndSilenceCannotHoldTheSysop) {
+    WiredDoor d(GetParam());
     ASSERT_TRUE(d.both_show(question));
     d.caller.send("\x13");
     d.door->settle(100);
@@ -71,6 +87,9 @@ TEST(HostileCaller, XoffAndSilenceCannotHoldTheSysop) {
     EXPECT_FALSE(d.caller.view().contains("Please select your username"));
     expect_f9_ends_door(d);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, HeldLine, testing::Values(Wiring::stdio, Wiring::tty, Wiring::door32_telnet),
+                         [](const auto& p) { return wiring_name(p.param); });
 
 struct Flood : testing::TestWithParam<Wiring> {};
 

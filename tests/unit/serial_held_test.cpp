@@ -4,6 +4,7 @@
 // fake clock; and the ring takes from the line only what it has room for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "door_fixture.hpp"
@@ -146,6 +147,42 @@ TEST_F(HeldOutput, AFloodStillReachesTheWatchStep) {
     }
     EXPECT_NE(screen_text().find("Sorry, your time has expired!"), std::string::npos);
     EXPECT_LE(fake_clock.now_ms, 62'000 + 1'100);
+}
+
+// A caller whose bytes never stop: every read is full.
+struct FloodLine final : platform::CallerLine {
+    std::uint8_t byte = 0x1B;
+    std::size_t given = 0;
+    void send(std::string_view) override {}
+    std::size_t receive(std::uint8_t* buffer, std::size_t size) override {
+        if (given > (64u << 20)) throw NeverEnded{};
+        std::fill(buffer, buffer + size, byte);
+        given += size;
+        return size;
+    }
+    bool carrier() override { return true; }
+    bool clear_to_send() override { return true; }
+    int input_fd() const override { return -1; }
+};
+
+TEST_F(HeldOutput, TheAnsiProbeEndsUnderAFloodAndF9EndsIt) {
+    FloodLine flood;
+    serial_attach(&flood);
+    bool answered = false;
+    EXPECT_NO_THROW(answered = door_detect_ansi());
+    EXPECT_TRUE(answered);  // its first byte is an ESC
+    EXPECT_LT(flood.given, 1u << 20);
+
+    flood.byte = 'x';
+    type_keys(extended(sysop_key::f9));
+    int code = -1;
+    try {
+        serial_wait_byte(3);  // a byte at once; the key still acts first
+    } catch (const Halted& h) {
+        code = h.code;
+    }
+    EXPECT_EQ(code, 0);
+    serial_attach(&line);
 }
 
 }  // namespace
