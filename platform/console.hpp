@@ -23,6 +23,10 @@ struct LocalConsole {
     std::vector<std::uint8_t> pending;  // terminal bytes of an unfinished key
     std::int64_t pending_since_ms = 0;
     bool sysop_known = false;  // the keyboard is known to be the sysop's
+    // A terminal smaller than the screen is told so once, for a while.
+    bool size_checked = false;
+    std::string size_notice;
+    std::int64_t size_notice_until_ms = 0;
     bool break_check = true;
 };
 
