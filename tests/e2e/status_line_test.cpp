@@ -2,7 +2,6 @@
 // packages write them (some write seconds where minutes belong): the line
 // stays on rows 24 and 25 and the session goes on.
 #include <string>
-#include <vector>
 
 #include "harness.hpp"
 
@@ -17,16 +16,11 @@ TEST(StatusLineScreen, LongAllowancesNeitherScrollNorEndTheSession) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.minutes);
         DoorSite site;
-        std::vector<std::string> door_sys(36, "");
-        door_sys[0] = "COM0:";
-        door_sys[1] = "0";
-        door_sys[3] = "1";
-        door_sys[9] = "Test Caller";
-        door_sys[10] = "Testville";
-        door_sys[14] = "100";
-        door_sys[18] = c.minutes;
-        door_sys[19] = "GR";
-        write_file(site.drop_dir / "DOOR.SYS", crlf_lines(door_sys));
+        std::string door_sys = read_file(site.drop_dir / "DOOR.SYS");
+        std::size_t at = 0;
+        for (int line = 1; line < 19; ++line) at = door_sys.find("\r\n", at) + 2;
+        door_sys.replace(at, door_sys.find("\r\n", at) - at, c.minutes);
+        write_file(site.drop_dir / "DOOR.SYS", door_sys);
         VirtualTerminal term;
         DoorProcess door(site.options(term));
         ASSERT_TRUE(door.wait_for(term, question)) << term.dump();
