@@ -36,9 +36,9 @@ LocalConsole& console();
 void console_attach(std::unique_ptr<SysopTerminal> terminal, bool sysop_known);
 // Opens the terminal chosen by GABBLERY_CONSOLE and the controlling
 // terminal; `callers_line_fd` is the caller's line when it is a descriptor.
-// Gives the errno value when a terminal that GABBLERY_CONSOLE names cannot
-// be opened (the console is then headless), else 0; a controlling terminal
-// that is missing simply leaves the console headless.
+// A terminal that GABBLERY_CONSOLE names and that cannot be opened gives
+// its path and errno value (the console is then headless); error 0 means
+// no failure. A missing controlling terminal simply leaves it headless.
 struct ConsoleOpenFailure {
     std::string path;
     int error = 0;

@@ -23,12 +23,11 @@ std::string size_notice(TermSize size) {
     }
     if (size.cols < screen_cols) parts.push_back(span_of("column", "columns", std::max(size.cols, 0) + 1, screen_cols));
     if (parts.empty()) return {};
-    const bool one_line = parts.size() == 1 && parts[0].starts_with("row ");
-    const bool one_col = parts.size() == 1 && parts[0].starts_with("column ");
+    const bool singular = parts.size() == 1 && (parts[0].starts_with("row ") || parts[0].starts_with("column "));
     std::string text = "\xFE Terminal " + std::to_string(size.cols) + "x" + std::to_string(size.rows) +
                        " is below 80x25: " + parts[0];
     if (parts.size() > 1) text += " and " + parts[1];
-    return text + (one_line || one_col ? " is cut off" : " are cut off");
+    return text + (singular ? " is cut off" : " are cut off");
 }
 
 Screen with_size_notice(const Screen& screen, TermSize size, std::string_view notice) {
