@@ -10,6 +10,7 @@
 #include "platform/console_choice.hpp"
 #include "platform/key_decode.hpp"
 #include "platform/process.hpp"
+#include "platform/size_notice.hpp"
 #include "platform/wait.hpp"
 
 namespace platform {
@@ -54,6 +55,8 @@ void console_attach(std::unique_ptr<SysopTerminal> terminal, bool sysop_known) {
     con.terminal = std::move(terminal);
     con.sysop_known = con.terminal && sysop_known;
     con.render = RenderState{};
+    con.size_checked = false;
+    con.size_notice.clear();
     if (!con.terminal) return;
     wait_add_source(con.terminal->input_fd());
     if (con.held) return;
@@ -98,6 +101,7 @@ void console_close() {
     LocalConsole& con = the_console;
     console_show();  // an ending before the line was known: its message is the sysop's to read
     if (!con.terminal) return;
+    con.size_notice.clear();  // the door's own last screen stays behind
     console_flush();
     con.terminal->write(render_end(con.render, con.screen, con.terminal->size()));
     wait_remove_source(con.terminal->input_fd());
@@ -113,7 +117,17 @@ void console_flush() {
         con.screen.pending_bells = 0;
         return;
     }
-    std::string out = render_frame(con.render, con.screen, con.terminal->size());
+    const TermSize size = con.terminal->size();
+    const std::int64_t now = clock().monotonic_ms();
+    if (!con.size_checked) {
+        con.size_checked = true;
+        con.size_notice = size_notice(size);
+        con.size_notice_until_ms = now + size_notice_ms;
+    }
+    if (!con.size_notice.empty() && now >= con.size_notice_until_ms) con.size_notice.clear();
+    std::string out = con.size_notice.empty()
+                          ? render_frame(con.render, con.screen, size)
+                          : render_frame(con.render, with_size_notice(con.screen, size, con.size_notice), size);
     // Each bell sounds; a flood of them is cut short.
     out.append(std::min(con.screen.pending_bells, 8u), '\a');
     con.screen.pending_bells = 0;

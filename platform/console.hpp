@@ -26,6 +26,10 @@ struct LocalConsole {
     // Nothing is drawn on the terminal until it is known not to be the
     // caller's line (console_show).
     bool held = false;
+    // A terminal smaller than the screen is told so once, for a while.
+    bool size_checked = false;
+    std::string size_notice;
+    std::int64_t size_notice_until_ms = 0;
     bool break_check = true;
 };
 
@@ -35,9 +39,9 @@ LocalConsole& console();
 void console_attach(std::unique_ptr<SysopTerminal> terminal, bool sysop_known);
 // Opens the terminal chosen by GABBLERY_CONSOLE and the controlling
 // terminal; `callers_line_fd` is the caller's line when it is a descriptor.
-// Gives the errno value when a terminal that GABBLERY_CONSOLE names cannot
-// be opened (the console is then headless), else 0; a controlling terminal
-// that is missing simply leaves the console headless.
+// A terminal that GABBLERY_CONSOLE names and that cannot be opened gives
+// its path and errno value (the console is then headless); error 0 means
+// no failure. A missing controlling terminal simply leaves it headless.
 struct ConsoleOpenFailure {
     std::string path;
     int error = 0;

@@ -3,6 +3,7 @@
 // back exactly as they were.
 #include "runtime/status_line.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -25,6 +26,14 @@ void put_at(platform::Screen& s, int col, int row, std::string_view text) {
     }
 }
 
+// A time text too wide for its place moves left so that it ends in column
+// 80: a number cut short would read as another number.
+void put_fitting(platform::Screen& s, int col, int row, std::string_view text) {
+    const int room = platform::screen_cols - col + 1;
+    if (static_cast<int>(text.size()) > room) col = std::max(1, platform::screen_cols + 1 - static_cast<int>(text.size()));
+    put_at(s, col, row, text);
+}
+
 std::string right3(int n) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%3d", n);
@@ -36,13 +45,13 @@ int half(std::size_t length) { return static_cast<int>(length / 2); }
 void draw_normal(platform::Screen& s) {
     put_at(s, 2, 1, caller_info.user_name.str() + " ");
     put_at(s, 40 - half(runtime_state.door_name.size()), 1, runtime_state.door_name);
-    put_at(s, 66, 1, "Time On  : " + right3(time_on_minutes()));
+    put_fitting(s, 66, 1, "Time On  : " + right3(time_on_minutes()));
     put_at(s, 2, 2, "Security Level: " + std::to_string(caller_info.security_level));
     put_at(s, 33, 2, "[HOME] For Help");
     const std::string speed =
         caller_info.baud_rate != 0 ? "(" + std::to_string(caller_info.baud_rate) + ")" : "(LOCAL)";
     put_at(s, 55 - half(speed.size()), 2, speed);
-    put_at(s, 66, 2, "Time Left :" + right3(time_left_minutes()));
+    put_fitting(s, 66, 2, "Time Left :" + right3(time_left_minutes()));
 }
 
 void draw_help(platform::Screen& s) {

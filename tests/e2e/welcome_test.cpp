@@ -116,6 +116,21 @@ TEST_F(WelcomeTest, IgnoresOtherKeysWithoutEcho) {
     EXPECT_TRUE(exited_with(door.wait_exit(), 0)) << term.dump();
 }
 
+// Ctrl-@ / Ctrl-Space (NUL) has no function: the key after it is no sysop
+// key (C would be F9 and end the door, Space Alt-D).
+TEST_F(WelcomeTest, NulFromTheSysopsKeyboardHasNoFunction) {
+    ASSERT_TRUE(door.wait_for(term, question));
+    const std::string row = term.row_text(15, false);
+    term.send(std::string("\0C", 2));
+    door.settle();
+    term.send(std::string("\0 ", 2));
+    door.settle();
+    ASSERT_TRUE(door.running()) << term.dump();
+    EXPECT_EQ(term.row_text(15, false), row);
+    term.send("n");
+    EXPECT_TRUE(exited_with(door.wait_exit(), 0)) << term.dump();
+}
+
 // No ends the session with the farewell screen and the good-bye lines, and
 // hands the terminal back as it was.
 struct AnswerTest : WelcomeTest, testing::WithParamInterface<const char*> {};

@@ -70,17 +70,6 @@ protected:
         return all;
     }
 
-    // Runs `f`, which must end the door; returns the exit code.
-    template <typename F>
-    static int ending_of(F f) {
-        try {
-            f();
-        } catch (const Halted& h) {
-            return h.code;
-        }
-        ADD_FAILURE() << "the door did not end";
-        return -1;
-    }
 
     // Rows 1 to 23 as text, one line each.
     static std::string screen_text() {

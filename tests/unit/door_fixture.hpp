@@ -74,6 +74,17 @@ protected:
     }
     int saved_stderr = -1;
 
+    // Runs `f`, which must end the door; gives the exit code.
+    template <typename F>
+    static int ending_of(F f) {
+        try {
+            f();
+        } catch (const Halted& h) {
+            return h.code;
+        }
+        ADD_FAILURE() << "the door did not end";
+        return -1;
+    }
     static platform::Screen& screen() { return platform::console().screen; }
     // The characters of screen row `row` (absolute), trailing blanks cut.
     static std::string row_text(int row) {

@@ -22,17 +22,6 @@ protected:
         sysop_chat_hook = nullptr;
         DoorFixture::TearDown();
     }
-    // Runs `f` and returns the exit code of the ending it must reach.
-    template <typename F>
-    int ending_of(F f) {
-        try {
-            f();
-        } catch (const Halted& h) {
-            return h.code;
-        }
-        ADD_FAILURE() << "no ending";
-        return -1;
-    }
     static std::string screen_text() {
         std::string all;
         for (int r = 1; r <= 25; ++r) all += row_text(r) + "\n";
@@ -260,12 +249,32 @@ TEST_F(DoorInput, AnsiProbe) {
 }  // namespace
 
 namespace {
-class DoorInputKeys : public DoorInput {
+// A terminal whose key arrives while the door writes to it, as a sysop's
+// key does while the screen is being brought up to date.
+struct TypingTerminal final : platform::SysopTerminal {
+    std::string input;
+    std::string arrives_on_write;
+    void write(std::string_view) override { input += std::exchange(arrives_on_write, {}); }
+    std::size_t read(std::uint8_t* buffer, std::size_t size) override {
+        const std::size_t n = std::min(size, input.size());
+        std::copy_n(input.begin(), n, buffer);
+        input.erase(0, n);
+        return n;
+    }
+    int input_fd() const override { return -1; }
+    platform::TermSize size() const override { return {}; }
+    void suspend() override {}
+    void resume() override {}
+};
+
+// A door input test with a sysop's terminal of type `Terminal`.
+template <typename Terminal>
+class DoorInputOn : public DoorInput {
 protected:
-    platform::MemoryTerminal* terminal = nullptr;
+    Terminal* terminal = nullptr;
     void SetUp() override {
         DoorInput::SetUp();
-        auto t = std::make_unique<platform::MemoryTerminal>();
+        auto t = std::make_unique<Terminal>();
         terminal = t.get();
         platform::console_attach(std::move(t), false);
         platform::console().pending.clear();
@@ -275,6 +284,8 @@ protected:
         DoorInput::TearDown();
     }
 };
+using DoorInputKeys = DoorInputOn<platform::MemoryTerminal>;
+using DoorInputWhileWriting = DoorInputOn<TypingTerminal>;
 
 TEST_F(DoorInputKeys, LoneEscIsAKeyAfterItsQuietTime) {
     terminal->input = "\x1b";
@@ -308,40 +319,6 @@ TEST_F(DoorInputKeys, SysopsNulIsAKeyWithoutAFunction) {
 }  // namespace
 
 namespace {
-// A terminal whose key arrives while the door writes to it, as a sysop's
-// key does while the screen is being brought up to date.
-struct TypingTerminal final : platform::SysopTerminal {
-    std::string input;
-    std::string arrives_on_write;
-    void write(std::string_view) override { input += std::exchange(arrives_on_write, {}); }
-    std::size_t read(std::uint8_t* buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, input.size());
-        std::copy_n(input.begin(), n, buffer);
-        input.erase(0, n);
-        return n;
-    }
-    int input_fd() const override { return -1; }
-    platform::TermSize size() const override { return {80, 25}; }
-    void suspend() override {}
-    void resume() override {}
-};
-
-class DoorInputWhileWriting : public DoorInput {
-protected:
-    TypingTerminal* terminal = nullptr;
-    void SetUp() override {
-        DoorInput::SetUp();
-        auto t = std::make_unique<TypingTerminal>();
-        terminal = t.get();
-        platform::console_attach(std::move(t), false);
-        platform::console().pending.clear();
-    }
-    void TearDown() override {
-        platform::console_attach(nullptr, false);
-        DoorInput::TearDown();
-    }
-};
-
 // The key is read off the terminal just before the wait would sleep; it
 // must end the wait at once, not after the next second.
 TEST_F(DoorInputWhileWriting, KeyThatArrivesDuringOutputEndsTheWaitAtOnce) {

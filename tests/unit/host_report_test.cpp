@@ -46,16 +46,6 @@ struct CapturedStderr {
 
 class HostReport : public DoorFixture {
 protected:
-    template <typename F>
-    static int ending_of(F f) {
-        try {
-            f();
-        } catch (const Halted& h) {
-            return h.code;
-        }
-        ADD_FAILURE() << "no ending";
-        return -1;
-    }
     static int rows_holding(const std::string& text) {
         int n = 0;
         for (int r = 1; r <= 25; ++r) n += row_text(r).find(text) != std::string::npos;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "door_fixture.hpp"
 #include "runtime/status_line.hpp"
 
@@ -58,6 +60,7 @@ TEST_F(StatusLine, WideNumbersAndLongTextsNeverScroll) {
     } cases[] = {{5000, "Jo Caller", "Time Left :5000"},
                  {-500, "Jo Caller", "Time Left :-500"},
                  {32767, "Jo Caller", "Time Left :32767"},
+                 {-32768, "Jo Caller", "Time Left :-32768"},
                  {60, long_name.c_str(), "Time Left : 60"}};
     for (const auto& c : cases) {
         caller_info.minutes_allowed = c.allowed;
@@ -65,8 +68,10 @@ TEST_F(StatusLine, WideNumbersAndLongTextsNeverScroll) {
         runtime_state.door_name = "Gabblery";
         status_line_show(true);
         status_line_show(false);
-        const std::string end = std::string(c.row25_end).substr(0, 15);
-        EXPECT_EQ(column_of(25, end), 66) << row_text(25);
+        // Whole, ending in column 80 at the latest.
+        const std::string end = c.row25_end;
+        EXPECT_EQ(column_of(25, end), std::min<int>(66, 81 - static_cast<int>(end.size()))) << row_text(25);
+        EXPECT_TRUE(row_text(25).ends_with(end)) << row_text(25);
         EXPECT_EQ(row_text(24).substr(1, 2), std::string(c.name).substr(0, 2)) << row_text(24);
         EXPECT_EQ(column_of(25, "Security Level: 0"), 2) << row_text(25);
         EXPECT_EQ(row_text(23), "");
