@@ -50,8 +50,9 @@ void life_lock_release_all() {
 bool life_lock_held() { return !held.empty(); }
 
 Life life_lock_test(std::string_view path) {
-    const std::string host = host_path(path);
-    const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // A presence file is a node file: a link, FIFO or device under its name
+    // is absent, never opened.
+    const int fd = open_as(host_path(path), O_RDONLY, FileKind::regular);
     if (fd < 0) return Life::absent;
     // A read lock conflicts only with a write lock: the test finds the
     // owner's lock and takes none.
