@@ -15,6 +15,7 @@ using Kind = LineTarget::Kind;
 const LineTarget ttyS0{Kind::device, "/dev/ttyS0", -1};
 const LineTarget stdio_line{Kind::stdio, {}, -1};
 const LineTarget no_line{};
+const LineTarget fd3_line{Kind::fd, {}, 3};
 
 TEST(SerialLineChoice, EachWayOfLaunching) {
     const struct {
@@ -48,7 +49,7 @@ TEST(SerialLineChoice, EachWayOfLaunching) {
          stdio_line, false, false},
         {"DOOR32 handle beyond a descriptor", 0, {2, 1L << 40}, false, no_line, TelnetSetting::unset, stdio_line, true,
          false},
-        {"DOOR32 stdin wins over a local line", 0, {2, -1}, false, {Kind::fd, {}, 3}, TelnetSetting::unset,
+        {"DOOR32 stdin wins over a local line", 0, {2, -1}, false, fd3_line, TelnetSetting::unset,
          stdio_line, true, false},
         {"DOOR32 comm type 3 is local", 0, {3, 7}, false, no_line, TelnetSetting::unset, {}, false, false},
         {"local logon never takes the local line", 0, {}, true, stdio_line, TelnetSetting::on, {}, false, false},
