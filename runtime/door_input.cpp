@@ -79,15 +79,17 @@ void watch_step(InputWatch& w) {
     if (runtime_state.multitasker != MultitaskerKind::none) multitasker_release();
 }
 
-// Sleeps until a key or a byte arrives, or `timeout_ms` passes.
-void idle(int timeout_ms) {
+// Sleeps until a key or a byte arrives, or `timeout_ms` passes; a wait for
+// the caller alone (`for_keys` false) sleeps on while a local key waits.
+void idle(int timeout_ms, bool for_keys = true) {
     platform::console_flush();
     serial_flush();
     // Reading the terminal first keeps an unread key from waking the wait at
     // once (a spin), and lets an unfinished key sequence resolve on time. A
     // key or byte that came in while the door was writing ends the wait now:
     // its descriptor has been read and would not wake it.
-    if (platform::console_key_waiting() || (remote() && serial_rx_ready())) return;
+    const bool key = platform::console_key_waiting();
+    if ((for_keys && key) || (remote() && serial_rx_ready())) return;
     platform::wait_for_activity(platform::console_wait_limit(timeout_ms));
 }
 
@@ -182,7 +184,7 @@ std::int16_t serial_wait_byte(std::uint16_t seconds) {
             last = ticks;
             if (--budget <= 0) return -1;
         }
-        idle(55);  // about one tick
+        idle(55, false);  // about one tick
     }
     door_halt(0);
 }
