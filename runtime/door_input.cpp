@@ -180,8 +180,9 @@ void watch_step(InputWatch& w) {
     if (runtime_state.multitasker != MultitaskerKind::none) multitasker_release();
 }
 
-// Sleeps until a key or a byte arrives, or `timeout_ms` passes.
-void idle(int timeout_ms) {
+// Sleeps until a key or a byte arrives, or `timeout_ms` passes; a wait for
+// the caller alone (`for_keys` false) sleeps on while a local key waits.
+void idle(int timeout_ms, bool for_keys = true) {
     platform::console_flush();
     serial_flush();
     // Reading the terminal first keeps an unread key from waking the wait at
@@ -189,7 +190,8 @@ void idle(int timeout_ms) {
     // key or byte that came in while the door was writing ends the wait now:
     // its descriptor has been read and would not wake it. An unfinished
     // sequence from the caller waits out its quiet time instead.
-    if (platform::console_key_waiting()) return;
+    const bool key = platform::console_key_waiting();
+    if (for_keys && key) return;
     if (caller_pending.length != 0)
         timeout_ms = timeout_ms < 0 ? platform::esc_quiet_ms : std::min(timeout_ms, platform::esc_quiet_ms);
     else if (remote() && serial_rx_ready() && !flood_cut)
@@ -328,7 +330,7 @@ std::int16_t serial_wait_byte(std::uint16_t seconds) {
             last = ticks;
             if (--budget <= 0) return -1;
         }
-        idle(55);  // about one tick
+        idle(55, false);  // about one tick
     }
     door_halt(0);
 }

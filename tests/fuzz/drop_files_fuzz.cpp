@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/console.hpp"
+#include "platform/host_report.hpp"
 #include "platform/process.hpp"
 #include "runtime/door.hpp"
 #include "runtime/drop_files.hpp"
@@ -28,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         char tmpl[] = "/tmp/gabblery-fuzz-XXXXXX";
         dir = std::string(::mkdtemp(tmpl)) + "/";
         platform::set_terminator([](int code) { throw Halted{code}; });
+        // Refusals are expected by the thousand: none to the system log.
+        platform::set_syslog_call([](const char*, int, const std::string&) {});
     }
     if (size < 1) return 0;
     static const struct {

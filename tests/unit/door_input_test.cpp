@@ -246,6 +246,17 @@ TEST_F(DoorInput, AnsiProbe) {
     line.incoming = "\x1b[12;40Ry";
     EXPECT_EQ(door_read_key(), 'y');
 }
+
+// A local key waiting does not end the wait for the caller's answer: it
+// sleeps its ticks as before (a wait that returned at once would spin).
+TEST_F(DoorInput, AnsiProbeSleepsWhileALocalKeyWaits) {
+    caller_info.baud_rate = 2400;
+    type_keys("x");
+    const std::int64_t before = fake_clock.now_ms;
+    EXPECT_FALSE(door_detect_ansi());
+    EXPECT_GE(fake_clock.now_ms - before, 2900);
+    EXPECT_EQ(door_read_key(), 'x');
+}
 }  // namespace
 
 namespace {
