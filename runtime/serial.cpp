@@ -28,11 +28,11 @@ constexpr int carrier_look_ms = 250;
 // One look at the line reads at most this much, so a flood cannot keep the
 // door in its receive side.
 constexpr int reads_per_look = 8;
-// Once the door is ending, its last lines may wait this long in all.
-constexpr std::int64_t ending_wait_ms = 500;
+// Once the door is ending, its last lines wait for a line that takes
+// nothing no longer than this; a slow line that takes them waits on.
+constexpr std::int64_t ending_stall_ms = 500;
 
 std::int64_t held_since_ms = -1;  // output has made no progress since then; -1 while it flows
-std::int64_t ending_deadline_ms = -1;
 bool waits_abandoned = false;
 
 bool receive_from_wait(int) {
@@ -79,13 +79,11 @@ bool ending() { return platform::halting() || waits_abandoned; }
 bool held_by_xoff() { return the_port.ring.xon_xoff && the_port.ring.xoff && !ending(); }
 
 // Whether a send wait may go on: while the session runs (the held hook
-// bounds it), and for a short while in all once the door is ending.
+// bounds it), and once the door is ending, until a stall lasts too long.
 bool may_wait() {
     if (waits_abandoned) return false;
-    if (!platform::halting()) return true;
-    const std::int64_t now = platform::clock().monotonic_ms();
-    if (ending_deadline_ms < 0) ending_deadline_ms = now + ending_wait_ms;
-    return now < ending_deadline_ms;
+    if (!platform::halting() || held_since_ms < 0) return true;
+    return platform::clock().monotonic_ms() - held_since_ms < ending_stall_ms;
 }
 
 void output_moved() { held_since_ms = -1; }
@@ -198,7 +196,7 @@ void serial_attach(platform::CallerLine* line) {
         open_on(line, 0, 0);
     } else {
         the_port = SerialPort{};
-        held_since_ms = ending_deadline_ms = -1;
+        held_since_ms = -1;
         waits_abandoned = false;
         serial_held_hook = nullptr;
     }

@@ -121,6 +121,37 @@ TEST_F(HeldOutput, ASlowReaderIsNoInactivity) {
     EXPECT_GE(fake_clock.now_ms, 300'000);
 }
 
+platform::MemoryLine* ending_line = nullptr;
+platform::FakeClock* ending_clock = nullptr;  // null: the line never takes a byte
+
+// An ending's last lines wait on a slow line that takes them, byte by
+// byte, but give up on one that takes nothing.
+TEST_F(HeldOutput, AnEndingWaitsOnlyForALineThatMoves) {
+    for (const bool moves : {true, false}) {
+        SCOPED_TRACE(moves ? "slow line" : "line that takes nothing");
+        TearDown();
+        line = platform::MemoryLine{};
+        fake_clock = platform::FakeClock{};
+        SetUp();
+        line.tx_empty = false;
+        ending_line = &line;
+        ending_clock = moves ? &fake_clock : nullptr;
+        platform::exit_chain_push([] {
+            for (char c : std::string("bye")) {
+                if (ending_clock) ending_clock->at(ending_clock->now_ms + 300, [] { ending_line->tx_empty = true; });
+                serial_send_byte(static_cast<std::uint8_t>(c));
+                ending_line->tx_empty = false;
+            }
+        });
+        try {
+            platform::halt(0);
+        } catch (const Halted&) {
+        }
+        EXPECT_EQ(line.sent, moves ? "bye" : "");
+        EXPECT_LT(fake_clock.now_ms, moves ? 1'000 : 700);
+    }
+}
+
 TEST_F(HeldOutput, APasteLargerThanTheRingWaitsOnTheLineAndLosesNothing) {
     std::string paste;
     for (int i = 0; i < 5000; ++i) paste += static_cast<char>('a' + i % 26);
