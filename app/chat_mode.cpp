@@ -22,15 +22,20 @@ std::uint8_t upper(std::uint8_t k) { return k >= 'a' && k <= 'z' ? static_cast<s
 
 // How chat mode learns of new messages, for as long as it runs, also when
 // an ending unwinds it. Where the node's bell works and the file system
-// notifies every change, only a ring starts a scan and the door sleeps
-// until one; elsewhere (another machine's writes on a network share raise
-// nothing here) it watches the directory and looks every chat_rescan_ms.
+// notifies every change, a ring starts a scan, and every chat_stray_look_ms
+// a stat of the directory starts one only if the directory changed since
+// the last: writers that cannot ring (another machine writing into a
+// directory exported from this one, an older copy of the door) are still
+// heard within seconds, and an idle door costs one stat every few seconds.
+// Elsewhere (another machine's writes on a network share raise nothing
+// here) the door watches the directory and looks every chat_rescan_ms.
 struct MessageWakeUps {
     bool rings_only = false;
+    std::string presence = presence_file_name(caller_info.node_number);
+    mutable long long stamp = -2;  // of the directory when the last scan began
     MessageWakeUps() {
-        const std::string node_text = std::to_string(caller_info.node_number);
-        const bool bell = door_bell_open(node_bell_name(node_text)) == 0;
-        rings_only = bell && door_directory_notifies(presence_file_name(node_text));
+        const bool bell = door_bell_open(node_bell_name(std::to_string(caller_info.node_number))) == 0;
+        rings_only = bell && door_directory_notifies(presence);
         if (!rings_only) door_watch_names(message_file_prefix(caller_info.node_number));
     }
     ~MessageWakeUps() {
@@ -39,8 +44,15 @@ struct MessageWakeUps {
     }
     MessageWakeUps(const MessageWakeUps&) = delete;
     MessageWakeUps& operator=(const MessageWakeUps&) = delete;
-    bool may_have_mail() const { return door_bell_rang() || !rings_only; }
-    int wait_ms() const { return rings_only ? -1 : chat_rescan_ms; }
+    bool may_have_mail() const {
+        const bool rang = door_bell_rang();
+        if (!rings_only) return true;
+        const long long now = door_directory_stamp(presence);
+        if (!rang && now == stamp && now != -1) return false;
+        stamp = now;
+        return true;
+    }
+    int wait_ms() const { return rings_only ? chat_stray_look_ms : chat_rescan_ms; }
 };
 
 // White `open`, yellow `key`, white "]", yellow `rest`.

@@ -15,3 +15,6 @@ void chat_help();
 // The longest sleep between two scans while nothing wakes the door: the
 // fallback for node directories without change notification.
 inline constexpr int chat_rescan_ms = 100;
+// Where only rings wake the door: how often it asks whether the directory
+// changed without a ring.
+inline constexpr int chat_stray_look_ms = 5000;

@@ -187,6 +187,13 @@ int main(int argc, char** argv) {
         }
         to_two.push_back(at[0]);
         to_last.push_back(at[1]);
+        // Each line is timed alone: every node has shown the last one and
+        // settled before the next is sent.
+        std::vector<Node*> rest;
+        for (auto& n : nodes)
+            if (n.get() != &one) rest.push_back(n.get());
+        time_arrival(rest, text, Clock::now(), 10000);
+        ::usleep(20000);
     }
 
     for (int round = 0; round < 4; ++round) {

@@ -1,6 +1,7 @@
 #include "platform/dir_watch.hpp"
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -75,6 +76,17 @@ bool dir_changes_notified(std::string_view dir) {
     for (unsigned long r : remote)
         if (type == r) return false;
     return true;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+long long dir_change_stamp(std::string_view dir) {
+    const std::string path = dir.empty() ? std::string(".") : std::string(dir);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
 }
 
 }  // namespace platform

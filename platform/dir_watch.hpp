@@ -21,5 +21,8 @@ bool dir_watch_active();
 // machine's change notification. Not on network and FUSE file systems,
 // where other machines' writes (or the daemon's) raise no event here.
 bool dir_changes_notified(std::string_view dir);
+// The time of the last change to `dir`'s entries, in nanoseconds (-1 when
+// it cannot be read): one stat, to learn whether a look is worth it.
+long long dir_change_stamp(std::string_view dir);
 
 }  // namespace platform

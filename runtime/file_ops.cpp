@@ -100,6 +100,9 @@ int door_bell_open(std::string_view name) { return platform::bell_open(name); }
 void door_bell_close() { platform::bell_close(); }
 bool door_bell_rang() { return platform::bell_take_rings(); }
 void door_bell_ring(std::string_view name) { platform::bell_ring(name); }
+long long door_directory_stamp(std::string_view name) {
+    return platform::dir_change_stamp(platform::directory_part(name));
+}
 bool door_directory_notifies(std::string_view name) {
     return platform::dir_changes_notified(platform::directory_part(name));
 }

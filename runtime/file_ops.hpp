@@ -92,6 +92,9 @@ void door_bell_ring(std::string_view name);
 // Whether every change in the directory that holds `name` raises a change
 // notification here (false on network and FUSE file systems).
 bool door_directory_notifies(std::string_view name);
+// When the entries of the directory that holds `name` last changed (-1
+// when unknown); one stat.
+long long door_directory_stamp(std::string_view name);
 
 // Moves the node file `name` (exactly as named) aside and gives the name
 // it now has; ENOENT when it is gone.

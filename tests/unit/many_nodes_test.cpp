@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/chat_mode.hpp"
 #include "app/message_files.hpp"
 #include "app/online_lists.hpp"
 #include "app/presence.hpp"
@@ -57,6 +58,18 @@ TEST_F(ManyNodes, OnlyTheRecipientsBellRings) {
     EXPECT_TRUE(platform::bell_take_rings());
     platform::bell_close();
     EXPECT_FALSE(dir.has(".gabblery-3-bell"));
+}
+
+// A writer that cannot ring (another machine writing into a directory
+// exported from this one, an older copy of the door) is still heard: the
+// door looks every few seconds whether the directory changed.
+TEST_F(ManyNodes, AMessageWithoutARingStillShowsWithinSeconds) {
+    go_remote();
+    online(2, "Bob");
+    fake_clock.at(500, [this] { dir.write("Msg1.1", "Bob\r\nOslo\r\nunrung\r\n"); });
+    fake_clock.at(500 + 2 * chat_stray_look_ms, [] { type_keys("/q"); });
+    chat_mode();
+    EXPECT_NE(transcript().find("\xC0 unrung"), std::string::npos) << transcript();
 }
 
 // A door killed without its exit steps leaves its presence file, but not
