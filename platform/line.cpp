@@ -9,25 +9,18 @@
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "platform/process.hpp"
+#include "platform/wait.hpp"
 
 namespace platform {
 
 void line_wait(const CallerLine& line, bool for_output, int timeout_ms, bool for_input) {
-    halt_if_terminated();
-    pollfd fds[4];
+    // The wait's own sources (the console, attached sysops) are polled too,
+    // so that their keys reach the door while the line holds it.
+    pollfd fds[2];
     unsigned long n = 0;
-    const int wake = signal_wake_fd();
-    if (wake >= 0) fds[n++] = {wake, POLLIN, 0};
     if (for_input && line.input_fd() >= 0) fds[n++] = {line.input_fd(), POLLIN, 0};
     if (for_output && line.output_fd() >= 0) fds[n++] = {line.output_fd(), POLLOUT, 0};
-    if (console().terminal && console().terminal->input_fd() >= 0)
-        fds[n++] = {console().terminal->input_fd(), POLLIN, 0};
-    clock().poll(fds, n, timeout_ms);
-    if (wake >= 0 && (fds[0].revents & POLLIN)) {
-        char buffer[64];
-        while (::read(wake, buffer, sizeof buffer) > 0) {
-        }
-    }
+    wait_once_with(fds, n, timeout_ms);
     halt_if_terminated();
 }
 

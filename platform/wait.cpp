@@ -47,16 +47,21 @@ void wait_want_output(int fd, bool on) {
 }
 
 namespace {
-// One poll: true when a source had something that matters.
-bool poll_once(int timeout_ms, bool& timed_out) {
+// One poll: true when a source had something that matters. `extra`
+// descriptors are polled beside the sources; their owner reads them.
+bool poll_once(int timeout_ms, bool& timed_out, pollfd* extra = nullptr, unsigned long extra_count = 0) {
     timed_out = false;
     std::vector<pollfd> fds;
-    fds.reserve(sources().size() + 1);
+    fds.reserve(sources().size() + 1 + extra_count);
     const int wake = signal_wake_fd();
     if (wake >= 0) fds.push_back({wake, POLLIN, 0});
     const std::size_t first = fds.size();
     for (const Source& s : sources()) fds.push_back({s.fd, static_cast<short>(s.out ? POLLIN | POLLOUT : POLLIN), 0});
+    const std::size_t extras = fds.size();
+    fds.insert(fds.end(), extra, extra + extra_count);
     const int n = clock().poll(fds.data(), fds.size(), timeout_ms);
+    for (unsigned long i = 0; i < extra_count; ++i) extra[i].revents = fds[extras + i].revents;
+    fds.resize(extras);
     if (wake >= 0 && n > 0 && (fds[0].revents & POLLIN)) drain_signal_pipe(wake);
     halt_if_terminated();
     if (n <= 0) {  // time-out, or EINTR from a signal that does not end the door
@@ -77,6 +82,12 @@ bool poll_once(int timeout_ms, bool& timed_out) {
     return active || !any;
 }
 }  // namespace
+
+void wait_once_with(pollfd* extra, unsigned long count, int timeout_ms) {
+    halt_if_terminated();
+    bool timed_out = false;
+    poll_once(timeout_ms, timed_out, extra, count);
+}
 
 bool wait_for_activity(int timeout_ms) {
     halt_if_terminated();

@@ -5,6 +5,8 @@
 // the signal wake-up.
 #pragma once
 
+#include <poll.h>
+
 namespace platform {
 
 // Sources register the descriptors that become readable when they have
@@ -19,6 +21,11 @@ void wait_remove_source(int fd);
 // A source with a drain may also wait for room to write (a socket with
 // output held back); its drain is then called when it is writable too.
 void wait_want_output(int fd, bool on);
+
+// One poll of the sources (their drains run) together with `extra`
+// descriptors that a wait of its own reads afterwards, such as the caller's
+// line while output is held: the sources stay served meanwhile.
+void wait_once_with(pollfd* extra, unsigned long count, int timeout_ms);
 
 // Waits at most `timeout_ms` (negative: no limit). Returns true when a
 // source became readable, false on time-out. Ends the door through its exit

@@ -298,6 +298,27 @@ TEST(Attach, F9EndsTheDoorAndAttachSaysSo) {
     EXPECT_TRUE(d.sockets().empty());
 }
 
+// A caller who says XOFF and nothing more holds the door's output; the
+// attached sysop's keys still reach the door, and F9 ends it.
+TEST(Attach, F9ActsWhileTheCallerHoldsTheOutput) {
+    HeadlessDoor d;
+    ASSERT_TRUE(d.caller_shows(question));
+    auto v = d.attach();
+    ASSERT_TRUE(d.viewer_shows(*v, question));
+    d.caller.send("\x13");
+    d.settle(100);
+    v->term.send("y");  // the door has a screen to write, and it is held
+    ASSERT_TRUE(d.viewer_shows(*v, "Do you wish to continue ? Yes"));
+    d.settle(300);
+    EXPECT_FALSE(d.far().contains("Yes"));
+    const auto pressed = std::chrono::steady_clock::now();
+    v->term.send(f9);
+    EXPECT_TRUE(exited_with(d.door->wait_exit(), 0));
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed).count();
+    EXPECT_LT(ms, 3000) << "F9 took " << ms << " ms";
+}
+
 // SIGTERM and SIGHUP end the door through its exit steps: the socket goes too.
 TEST(Attach, AnEndingSignalRemovesTheSocket) {
     for (int sig : {SIGTERM, SIGHUP}) {
