@@ -10,63 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "harness.hpp"
+#include "chat_nodes.hpp"
 
 namespace e2e {
 namespace {
 
-struct Node {
-    VirtualTerminal term;
-    std::unique_ptr<DoorProcess> door;
-};
-
-struct NodeLife : testing::Test {
-    DoorSite site;
-    std::array<Node, 2> nodes;
-    std::string node_dir = site.node_dir.string() + "/";
-
-    Node& node(int n) { return nodes[static_cast<std::size_t>(n - 1)]; }
-
-    void enter_chat(int n) {
-        const auto dir = site.dir / ("node" + std::to_string(n));
-        std::filesystem::create_directories(dir);
-        std::vector<std::string> door_sys(36, "");
-        door_sys[0] = "COM0:";
-        door_sys[1] = "0";
-        door_sys[3] = std::to_string(n);
-        door_sys[9] = "Caller " + std::to_string(n);
-        door_sys[14] = "10";
-        door_sys[18] = "60";
-        door_sys[19] = "GR";
-        door_sys[35] = n == 1 ? "Countess" : "Enigma";
-        write_file(dir / "DOOR.SYS", crlf_lines(door_sys));
-        DoorConfig c = site.default_config();
-        c.drop_dir = dir.string() + "/";
-        c.node_dir = node_dir;
-        write_file(dir / "door.cfg", c.bytes());
-        Node& x = node(n);
-        DoorOptions o = site.options(x.term);
-        o.args = {(dir / "door.cfg").string()};
-        x.door = std::make_unique<DoorProcess>(o);
-        ASSERT_TRUE(x.door->wait_for(x.term, question));
-        x.term.send("y");
-        ASSERT_TRUE(x.door->wait_for(x.term, "Please select your username"));
-        x.term.send("2");
-        ASSERT_TRUE(x.door->wait_for(x.term, "Please enter your choice"));
-        x.term.send("3");
-        ASSERT_TRUE(x.door->wait_for(x.term, "You have entered Chat Mode"));
-    }
-    void say(int n, const std::string& text) {
-        node(n).term.send(text.substr(0, 1));
-        ASSERT_TRUE(node(n).door->wait_for(node(n).term, "Type Message, ENTER to abort"));
-        node(n).term.send(text.substr(1) + "\r");
-    }
-    bool has_message_for(int n) {
-        for (const auto& e : std::filesystem::directory_iterator(site.node_dir))
-            if (e.path().filename().string().rfind("Msg" + std::to_string(n) + ".", 0) == 0) return true;
-        return false;
-    }
-};
+using NodeLife = ChatNodes;
 
 TEST_F(NodeLife, KilledDoorIsNeitherListedNorPostedToAndItsNextStartSweeps) {
     enter_chat(1);
@@ -76,14 +25,14 @@ TEST_F(NodeLife, KilledDoorIsNeitherListedNorPostedToAndItsNextStartSweeps) {
     ASSERT_TRUE(std::filesystem::exists(site.node_dir / "Whoson.2"));  // no exit steps ran
     write_file(site.node_dir / ".gabblery-2-4242-1.tmp", "left by the killed door's post\r\n");
 
-    Node& one = node(1);
+    ChatNode& one = node(1);
     say(1, "anyone there");
     one.term.send("/");
     ASSERT_TRUE(one.door->wait_for(one.term, "Choice"));
     one.term.send("l");
     ASSERT_TRUE(one.door->wait_for(one.term, "End of list")) << one.term.dump();
     EXPECT_TRUE(one.term.contains("Countess")) << one.term.dump();
-    EXPECT_FALSE(one.term.contains("Enigma")) << one.term.dump();
+    EXPECT_FALSE(one.term.contains("Amazing Grace")) << one.term.dump();
     EXPECT_FALSE(has_message_for(2));
     // Nobody but node 2 deletes node 2's files.
     EXPECT_TRUE(std::filesystem::exists(site.node_dir / "Whoson.2"));
@@ -131,7 +80,7 @@ TEST_F(NodeLife, LinesCrossANodeDirectoryOnFuse) {
     ASSERT_TRUE(node(1).door->wait_for(node(1).term, "Choice"));
     node(1).term.send("l");
     ASSERT_TRUE(node(1).door->wait_for(node(1).term, "End of list"));
-    EXPECT_TRUE(node(1).term.contains("Enigma")) << node(1).term.dump();
+    EXPECT_TRUE(node(1).term.contains("Amazing Grace")) << node(1).term.dump();
     for (int n : {1, 2}) {
         node(n).door->kill(SIGTERM);
         node(n).door->wait_exit();

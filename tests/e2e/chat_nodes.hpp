@@ -1,0 +1,76 @@
+// Copies of the door on nodes 1 to 3 of one node directory, each on its own
+// terminal with a local caller from its own DOOR.SYS ("COM0:"; only node 1
+// may kick), taken through the welcome and the main menu into chat mode.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "harness.hpp"
+
+namespace e2e {
+
+struct ChatNode {
+    VirtualTerminal term;
+    std::unique_ptr<DoorProcess> door;
+};
+
+struct ChatNodes : testing::Test {
+    DoorSite site;
+    std::array<ChatNode, 3> nodes;
+    const std::array<std::string, 3> aliases{"Countess", "Amazing Grace", "Enigma"};
+    // The node directory as the doors' configuration names it.
+    std::string node_dir = site.node_dir.string() + "/";
+
+    // Node n's own configuration and DOOR.SYS (a local caller, "COM0:").
+    DoorOptions options_for(int n) {
+        const auto dir = site.dir / ("node" + std::to_string(n));
+        std::filesystem::create_directory(dir);
+        std::vector<std::string> door_sys(36, "");
+        door_sys[0] = "COM0:";
+        door_sys[1] = "0";
+        door_sys[3] = std::to_string(n);
+        door_sys[9] = "Caller " + std::to_string(n);
+        door_sys[10] = "Town " + std::to_string(n);
+        door_sys[14] = n == 1 ? "100" : "10";  // only node 1 may kick
+        door_sys[18] = "60";
+        door_sys[19] = "GR";
+        door_sys[35] = aliases[static_cast<std::size_t>(n - 1)];
+        write_file(dir / "DOOR.SYS", crlf_lines(door_sys));
+        DoorConfig c = site.default_config();
+        c.drop_dir = dir.string() + "/";
+        c.node_dir = node_dir;
+        write_file(dir / "door.cfg", c.bytes());
+        DoorOptions o = site.options(nodes[static_cast<std::size_t>(n - 1)].term);
+        o.args = {(dir / "door.cfg").string()};
+        return o;
+    }
+    ChatNode& node(int n) { return nodes[static_cast<std::size_t>(n - 1)]; }
+
+    // Welcome, alias from the drop file, main menu, chat mode.
+    void enter_chat(int n) {
+        ChatNode& x = node(n);
+        x.door = std::make_unique<DoorProcess>(options_for(n));
+        ASSERT_TRUE(x.door->wait_for(x.term, question));
+        x.term.send("y");
+        ASSERT_TRUE(x.door->wait_for(x.term, "Please select your username"));
+        x.term.send("2");
+        ASSERT_TRUE(x.door->wait_for(x.term, "Please enter your choice"));
+        x.term.send("3");
+        ASSERT_TRUE(x.door->wait_for(x.term, "You have entered Chat Mode"));
+    }
+    void say(int n, const std::string& text) {
+        node(n).term.send(text.substr(0, 1));
+        ASSERT_TRUE(node(n).door->wait_for(node(n).term, "Type Message, ENTER to abort"));
+        node(n).term.send(text.substr(1) + "\r");
+    }
+    bool has_message_for(int n) {
+        for (const auto& e : std::filesystem::directory_iterator(site.node_dir))
+            if (e.path().filename().string().rfind("Msg" + std::to_string(n) + ".", 0) == 0) return true;
+        return false;
+    }
+};
+
+}  // namespace e2e
