@@ -47,7 +47,7 @@ CommandOptions parse_command_options(int argc, const char* const* argv) {
 
 std::string usage_text() {
     return "Usage: gabblery [--drop PATH] door.cfg [/L | IRQ]\n"
-           "       gabblery attach [NODE]\n"
+           "       gabblery attach [NODE | --pid PID]\n"
            "       gabblery --help | --version\n"
            "\n"
            "Gabblery, a multi-user, multi-node chat door. The BBS starts one copy per\n"
@@ -63,6 +63,7 @@ std::string usage_text() {
            "                place of configuration line 2: one door.cfg for every node\n"
            "  attach        lists the doors running whose sysop console can be attached\n"
            "  attach NODE   shows node NODE's sysop console here (Ctrl-] detaches)\n"
+           "  attach --pid PID  the same for the door with that process id\n"
            "  --help        this text\n"
            "  --version     the version\n"
            "\n"
