@@ -153,10 +153,28 @@ void VirtualTerminal::resize(int cols, int rows) {
     rows_ = rows;
 }
 
+namespace {
+// How much of s ends on a whole UTF-8 character.
+size_t whole_utf8(std::string_view s) {
+    size_t lead = s.size();
+    while (lead > 0 && s.size() - lead < 3 && (static_cast<unsigned char>(s[lead - 1]) & 0xC0) == 0x80) --lead;
+    if (lead == 0) return s.size();
+    const auto c = static_cast<unsigned char>(s[lead - 1]);
+    const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return s.size() - (lead - 1) < need ? lead - 1 : s.size();
+}
+}  // namespace
+
 void VirtualTerminal::feed(std::string_view bytes) {
     if (bytes.empty()) return;
     raw_.append(bytes);
-    vterm_input_write(vt_, bytes.data(), bytes.size());
+    // libvterm 0.1 garbles a character split between two writes when text
+    // comes before it in the first: a pty can split a screen anywhere, so
+    // the start of a character waits here for its rest.
+    unfinished_.append(bytes);
+    const size_t whole = whole_utf8(unfinished_);
+    if (whole != 0) vterm_input_write(vt_, unfinished_.data(), whole);
+    unfinished_.erase(0, whole);
 }
 
 size_t VirtualTerminal::drain() {

@@ -104,6 +104,7 @@ private:
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     std::string raw_;
+    std::string unfinished_;  // the first bytes of a character, until the rest comes
     bool cursor_visible_ = true;
     int bells_ = 0;
     int scrolled_ = 0;

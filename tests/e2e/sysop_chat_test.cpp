@@ -11,19 +11,30 @@ namespace {
 
 constexpr std::string_view f10 = "\x1b[21~";
 
+// A screen goes out in one write, which a loaded machine can hand to the
+// terminal in pieces (a pty passes 2 KB at a time): a screen is whole only
+// once the cursor is parked where the door leaves it, after the last row it
+// redraws.
 struct SysopChat : testing::Test {
     DoorSite site;
     VirtualTerminal term;
     DoorProcess door{site.options(term)};
+
+    bool cursor_at(int col, int row) const { return term.cursor().col == col && term.cursor().row == row; }
 };
 
 TEST_F(SysopChat, SplitScreenWrapsScrollsAndEscGivesTheScreenBack) {
     ASSERT_TRUE(door.wait_for(term, question));
+    // Back on the question from the status line below it.
+    ASSERT_TRUE(door.wait_for(term, [&] {
+        return term.row_text(25) != "" && term.cursor().row == term.find_row(question);
+    }));
     door.settle();
     const std::string before = picture(term);
 
     term.send(f10);
     ASSERT_TRUE(door.wait_for(term, "[ Chat Mode ]"));
+    ASSERT_TRUE(door.wait_for(term, [&] { return cursor_at(1, 1); }));
     EXPECT_EQ(term.find_row("[ Chat Mode ]"), 11);
     EXPECT_EQ(term.row_text(11), repeat("\u2550", 32) + "[ Chat Mode ]" + repeat("\u2550", 35));
     EXPECT_EQ(term.cell(1, 11).fg, 14);
