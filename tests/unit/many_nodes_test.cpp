@@ -60,6 +60,46 @@ TEST_F(ManyNodes, OnlyTheRecipientsBellRings) {
     EXPECT_FALSE(dir.has(".gabblery-3-bell"));
 }
 
+// A ring names the slot it filled; a ring naming none, like the first look
+// after opening the bell, means "every slot".
+TEST_F(ManyNodes, ARingNamesTheSlotItFilled) {
+    online(3, "Cy");
+    ASSERT_EQ(platform::bell_open(node_bell_name("3")), 0);
+    EXPECT_TRUE(platform::bell_take_ring_slots().every_slot);
+    dir.write("Msg3.1", "waiting");
+    dir.write("Msg3.2", "waiting");
+    deliver_message("3", "Ann", "Cape Town", "for Cy");
+    deliver_message("3", "Ann", "Cape Town", "again");
+    platform::BellRings r = platform::bell_take_ring_slots();
+    EXPECT_TRUE(r.rang);
+    EXPECT_FALSE(r.every_slot);
+    EXPECT_EQ(r.highest_slot, 4);
+    platform::bell_ring(node_bell_name("3"));
+    r = platform::bell_take_ring_slots();
+    EXPECT_TRUE(r.rang);
+    EXPECT_TRUE(r.every_slot);
+    platform::bell_close();
+}
+
+// Rung, the door goes to its slots by name: a message far behind a gap is
+// taken because its ring named it, and long before the look for writers
+// that cannot ring.
+TEST_F(ManyNodes, ARungSlotIsShownAtOnceAlsoBehindAGap) {
+    go_remote();
+    online(2, "Bob");
+    fake_clock.at(2000, [this] {
+        dir.write("Msg1.40", "Bob\r\nOslo\r\nfar up\r\n");
+        platform::bell_ring(node_bell_name("1"), 40);
+    });
+    fake_clock.at(2500, [this] {
+        EXPECT_FALSE(dir.has("Msg1.40"));
+        EXPECT_NE(transcript().find("\xC0 far up"), std::string::npos) << transcript();
+        type_keys("/q");
+    });
+    chat_mode();
+    EXPECT_NE(transcript().find("\xC0 far up"), std::string::npos) << transcript();
+}
+
 // A writer that cannot ring (another machine writing into a directory
 // exported from this one, an older copy of the door) is still heard: the
 // door looks every few seconds whether the directory changed.
