@@ -11,9 +11,9 @@
 // rings only its recipient's bell, naming the slot, so that the recipient
 // finds it without a listing of its own.
 //
-// The recipient moves a message aside before reading it, so that what it
-// reads and deletes is exactly what it took, also when a sender replaces
-// slot 999 at that moment.
+// The recipient reads a message and then deletes it; one in slot 999,
+// which a sender may replace at that moment, it first moves aside, so that
+// what it reads and deletes is exactly what it took.
 #include "app/message_files.hpp"
 
 #include <algorithm>
@@ -86,17 +86,23 @@ void write_message_file(std::string_view node_text, std::string_view sender, std
     door_bell_ring(node_bell_name(node_text), slot);
 }
 
-// Takes the message in `name` out of its slot and reads it; false when it
-// is gone or cannot be opened, which counts as a free slot.
-bool take_message(const std::string& name, ChatMessage& m) {
-    if (door_file_open_test(name) != 0) return false;
-    std::string taken;
-    if (const int e = door_file_take(name, taken)) {
-        if (e == ENOENT) return false;
-        door_fatal_io_error(e, "cannot delete", name);
+// Reads the message in `name` and deletes it; false when it is gone or
+// cannot be opened, which counts as a free slot. Only slot 999 is ever
+// replaced by a sender, so a message there is first moved aside: what is
+// read and deleted is then exactly what was taken. Below it a slot changes
+// only when this node deletes it, and the name goes after its bytes are in.
+bool take_message(const std::string& name, bool replaceable, ChatMessage& m) {
+    std::string taken = name;
+    if (replaceable) {
+        if (door_file_open_test(name) != 0) return false;
+        if (const int e = door_file_take(name, taken)) {
+            if (e == ENOENT) return false;
+            door_fatal_io_error(e, "cannot delete", name);
+        }
     }
     TextFile f;
     if (const int e = text_open_node_file(f, taken)) {
+        if (!replaceable) return false;
         // Swapped for something that is no message since the test: it was
         // planted in this node's own slot, and goes like a read message.
         if (e != ENOENT) door_fatal_io_error(e, "cannot open", name);
@@ -108,7 +114,11 @@ bool take_message(const std::string& name, ChatMessage& m) {
     m.text = text_read_line(f);
     text_close(f);
     if (f.error > 0) door_fatal_io_error(f.error, "cannot read", name);
-    if (const int e = door_file_erase(taken)) door_fatal_io_error(e, "cannot delete", name);
+    if (const int e = door_file_erase(taken)) {
+        // Taken meanwhile by another copy of this node: it shows it.
+        if (!replaceable && e == ENOENT) return false;
+        door_fatal_io_error(e, "cannot delete", name);
+    }
     return true;
 }
 }  // namespace
@@ -178,10 +188,11 @@ int scan_message_slots(const std::function<bool(int)>& take, const std::function
 }
 
 namespace {
-// Takes and shows the message in `name`; false when there is none.
-bool take_and_show(const std::string& name) {
+// Takes and shows the message in slot `slot` under `name`; false when
+// there is none.
+bool take_and_show(int slot, const std::string& name) {
     ChatMessage m;
-    if (name.empty() || !take_message(name, m)) return false;
+    if (name.empty() || !take_message(name, slot == highest_slot, m)) return false;
     if (is_kick_order(m.origin, m.text)) show_kicked_off();
     show_message(m);
     door_check_hangup();
@@ -192,7 +203,7 @@ bool take_and_show(const std::string& name) {
 void collect_messages() {
     const MessageSlots slots = NodeDirectoryLook().message_slots(std::to_string(caller_info.node_number));
     const int highest = slots.highest();
-    scan_message_slots([&slots](int slot) { return take_and_show(slots.name(slot)); },
+    scan_message_slots([&slots](int slot) { return take_and_show(slot, slots.name(slot)); },
                        [highest](int slot) { return slot < highest; });
 }
 
@@ -201,7 +212,7 @@ void collect_rung_messages(int highest_rung) {
     scan_message_slots(
         [&node_text](int slot) {
             const std::string name = message_file_name(node_text, slot);
-            return door_file_there_exactly(name) && take_and_show(name);
+            return door_file_there_exactly(name) && take_and_show(slot, name);
         },
         [highest_rung](int slot) { return slot < highest_rung; });
 }

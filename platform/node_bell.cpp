@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "platform/files.hpp"
@@ -19,6 +20,10 @@ namespace {
 int bell_fd = -1;
 std::string bell_path;
 BellRings heard;
+// A socket connected to each bell rung before, by path: a ring is then one
+// send, without looking the name up in a directory that the woken
+// recipients are changing at that moment.
+std::map<std::string, int> rung_before;
 
 bool address_of(const std::string& path, sockaddr_un& a) {
     a = sockaddr_un{};
@@ -97,14 +102,27 @@ BellRings bell_take_ring_slots() {
 bool bell_take_rings() { return bell_take_ring_slots().rang; }
 
 void bell_ring(std::string_view path, int slot) {
-    static int sender = -1;
-    if (sender < 0) sender = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const std::string host = host_path(path);
     sockaddr_un a;
-    if (sender < 0 || !address_of(host_path(path), a)) return;
+    if (!address_of(host, a)) return;
     // Slot 0 goes as the one byte 1 that every door has always sent.
     const std::string ring = slot > 0 && slot <= 999 ? std::to_string(slot) : std::string(1, '\1');
-    ::sendto(sender, ring.data(), ring.size(), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&a),
-             sizeof a);
+    const auto it = rung_before.find(host);
+    if (it != rung_before.end()) {
+        if (::send(it->second, ring.data(), ring.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0 || errno == EAGAIN) return;
+        // The bell it reached was closed (its door left chat mode or ended,
+        // and another may hold the name now): once more by name.
+        ::close(it->second);
+        rung_before.erase(it);
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return;
+    }
+    rung_before.emplace(host, fd);
+    ::send(fd, ring.data(), ring.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 }  // namespace platform
