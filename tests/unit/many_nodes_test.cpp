@@ -78,6 +78,13 @@ TEST_F(ManyNodes, ARingNamesTheSlotItFilled) {
     r = platform::bell_take_ring_slots();
     EXPECT_TRUE(r.rang);
     EXPECT_TRUE(r.every_slot);
+    // Opened again (the door left chat mode and came back): a sender that
+    // rang the closed bell before reaches the new one.
+    platform::bell_close();
+    ASSERT_EQ(platform::bell_open(node_bell_name("3")), 0);
+    platform::bell_take_ring_slots();
+    deliver_message("3", "Ann", "Cape Town", "back");
+    EXPECT_EQ(platform::bell_take_ring_slots().highest_slot, 5);
     platform::bell_close();
 }
 
