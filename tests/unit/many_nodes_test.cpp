@@ -149,6 +149,27 @@ TEST_F(ManyNodes, AGoneNodeIsNotListedNorPostedTo) {
     }
 }
 
+// A presence file tested before is kept open for the next test: its door's
+// death, a new door's file under the name and its removal are each seen by
+// the next post.
+TEST_F(ManyNodes, ANodeIsSeenAnewAsItsDoorsComeAndGo) {
+    door_config.highest_node = 2;
+    presence_write();
+    online(2, "Bob");
+    post_to_all_nodes("one");
+    EXPECT_TRUE(dir.has("Msg2.1"));
+    live[2]->die();
+    post_to_all_nodes("two");
+    EXPECT_FALSE(dir.has("Msg2.2"));
+    std::filesystem::remove(dir.path / "Whoson.2");
+    online(2, "Dee");
+    post_to_all_nodes("three");
+    EXPECT_NE(read("Msg2.2").find("three"), std::string::npos);
+    std::filesystem::remove(dir.path / "Whoson.2");
+    post_to_all_nodes("four");
+    EXPECT_FALSE(dir.has("Msg2.3"));
+}
+
 // A caller who hangs up while a backlog is shown ends the door at once,
 // not after the whole backlog went out to nobody.
 TEST_F(ManyNodes, HangUpDuringABacklogEndsTheTake) {
