@@ -51,7 +51,9 @@ struct MessageWakeUps {
     MessageWakeUps& operator=(const MessageWakeUps&) = delete;
     void collect() const {
         const DoorBellRings rings = door_bell_rings();
-        if (!rings_only || rings.every_slot || stray_writes()) {
+        // Looked at first, so that a listed scan for another reason counts too.
+        const bool stray = rings_only && stray_writes();
+        if (!rings_only || rings.every_slot || stray) {
             collect_messages();
         } else if (rings.highest_slot > 0) {
             collect_rung_messages(rings.highest_slot);
