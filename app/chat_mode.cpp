@@ -5,6 +5,7 @@
 // list or answers a prompt wait in their slots until the next scan.
 #include "app/chat_mode.hpp"
 
+#include <cstdint>
 #include <string>
 
 #include "app/conferences.hpp"
@@ -22,17 +23,21 @@ std::uint8_t upper(std::uint8_t k) { return k >= 'a' && k <= 'z' ? static_cast<s
 
 // How chat mode learns of new messages, for as long as it runs, also when
 // an ending unwinds it. Where the node's bell works and the file system
-// notifies every change, a ring starts a scan, and every chat_stray_look_ms
-// a stat of the directory starts one only if the directory changed since
-// the last: writers that cannot ring (another machine writing into a
-// directory exported from this one, an older copy of the door) are still
-// heard within seconds, and an idle door costs one stat every few seconds.
-// Elsewhere (another machine's writes on a network share raise nothing
-// here) the door watches the directory and looks every chat_rescan_ms.
+// notifies every change, a ring starts a scan: of the slots by name up to
+// the one the ring named, or of every slot as the directory lists them for
+// a ring that names none. Every chat_stray_look_ms a stat of the directory
+// starts a listed scan if the directory changed since the last one: writers
+// that cannot ring (another machine writing into a directory exported from
+// this one, an older copy of the door) are still heard within seconds, as
+// is a message whose ring was lost to a full queue, and an idle door costs
+// one stat every few seconds. Elsewhere (another machine's writes on a
+// network share raise nothing here) the door watches the directory and
+// looks every chat_rescan_ms.
 struct MessageWakeUps {
     bool rings_only = false;
     std::string presence = presence_file_name(caller_info.node_number);
-    mutable long long stamp = -2;  // of the directory when the last scan began
+    mutable long long stamp = -2;          // of the directory when the last listed scan began
+    mutable std::int64_t stamp_look = 0;  // when the stamp was last compared
     MessageWakeUps() {
         const bool bell = door_bell_open(node_bell_name(std::to_string(caller_info.node_number))) == 0;
         rings_only = bell && door_directory_notifies(presence);
@@ -44,13 +49,25 @@ struct MessageWakeUps {
     }
     MessageWakeUps(const MessageWakeUps&) = delete;
     MessageWakeUps& operator=(const MessageWakeUps&) = delete;
-    bool may_have_mail() const {
-        const bool rang = door_bell_rang();
-        if (!rings_only) return true;
-        const long long now = door_directory_stamp(presence);
-        if (!rang && now == stamp && now != -1) return false;
-        stamp = now;
-        return true;
+    void collect() const {
+        const DoorBellRings rings = door_bell_rings();
+        // Looked at first, so that a listed scan for another reason counts too.
+        const bool stray = rings_only && stray_writes();
+        if (!rings_only || rings.every_slot || stray) {
+            collect_messages();
+        } else if (rings.highest_slot > 0) {
+            collect_rung_messages(rings.highest_slot);
+        }
+    }
+    // Whether the directory changed since the last listed scan, looked at
+    // once every chat_stray_look_ms; takes the new stamp when it did.
+    bool stray_writes() const {
+        const std::int64_t now = door_monotonic_ms();
+        if (stamp != -2 && now >= stamp_look && now - stamp_look < chat_stray_look_ms) return false;
+        stamp_look = now;
+        const long long was = stamp;
+        stamp = door_directory_stamp(presence);
+        return stamp != was || stamp == -1;
     }
     int wait_ms() const { return rings_only ? chat_stray_look_ms : chat_rescan_ms; }
 };
@@ -83,7 +100,7 @@ void chat_mode() {
     InputWatch key_watch;
     door_watch_begin(key_watch);
     while (!session_state.chat_quit_requested) {
-        if (wake_ups.may_have_mail()) collect_messages();
+        wake_ups.collect();
         if (!door_watched_wait(key_watch, wake_ups.wait_ms())) continue;
         const std::uint8_t key = door_read_key();
         if (key == '/')

@@ -8,11 +8,12 @@
 //
 // A message is written once and linked into the slot of each recipient, so
 // that posting to every node costs one file and one listing; each link
-// rings only its recipient's bell.
+// rings only its recipient's bell, naming the slot, so that the recipient
+// finds it without a listing of its own.
 //
-// The recipient moves a message aside before reading it, so that what it
-// reads and deletes is exactly what it took, also when a sender replaces
-// slot 999 at that moment.
+// The recipient reads a message and then deletes it; one in slot 999,
+// which a sender may replace at that moment, it first moves aside, so that
+// what it reads and deletes is exactly what it took.
 #include "app/message_files.hpp"
 
 #include <algorithm>
@@ -48,16 +49,19 @@ void write_draft(NodeFileDraft& draft, std::string_view sender, std::string_view
 }
 
 // Links the draft into the lowest free slot of `node_text` as `look` saw
-// them.
-void link_into_slot(NodeFileDraft& draft, const NodeDirectoryLook& look, std::string_view node_text) {
+// them. Returns the slot for the ring: 0 when the name is not the one a
+// rung recipient tries (a foreign spelling of slot 999 replaced).
+int link_into_slot(NodeFileDraft& draft, const NodeDirectoryLook& look, std::string_view node_text) {
     const MessageSlots slots = look.message_slots(node_text);
     auto taken = [&slots](int s) { return !slots.name(s).empty(); };
     for (int from = 1;;) {
         const int slot = find_message_slot(taken, from);
         const std::string name = message_file_name(node_text, slot);
         int e = 0;
+        int rung = slot;
         if (slot == highest_slot && taken(slot)) {
             e = door_draft_link_replacing(draft, slots.name(slot));
+            if (slots.name(slot) != name) rung = 0;
         } else {
             e = door_draft_link_new(draft, name);
             // Taken meanwhile by another sender: the next slot, or the
@@ -69,7 +73,7 @@ void link_into_slot(NodeFileDraft& draft, const NodeDirectoryLook& look, std::st
             if (e == EEXIST) e = door_draft_link_replacing(draft, name);
         }
         if (e) write_failed(e, draft, name);
-        return;
+        return rung;
     }
 }
 
@@ -77,22 +81,28 @@ void write_message_file(std::string_view node_text, std::string_view sender, std
                         std::string_view text) {
     NodeFileDraft draft;
     write_draft(draft, sender, origin, text);
-    link_into_slot(draft, NodeDirectoryLook(), node_text);
+    const int slot = link_into_slot(draft, NodeDirectoryLook(), node_text);
     door_draft_discard(draft);
-    door_bell_ring(node_bell_name(node_text));
+    door_bell_ring(node_bell_name(node_text), slot);
 }
 
-// Takes the message in `name` out of its slot and reads it; false when it
-// is gone or cannot be opened, which counts as a free slot.
-bool take_message(const std::string& name, ChatMessage& m) {
-    if (door_file_open_test(name) != 0) return false;
-    std::string taken;
-    if (const int e = door_file_take(name, taken)) {
-        if (e == ENOENT) return false;
-        door_fatal_io_error(e, "cannot delete", name);
+// Reads the message in `name` and deletes it; false when it is gone or
+// cannot be opened, which counts as a free slot. Only slot 999 is ever
+// replaced by a sender, so a message there is first moved aside: what is
+// read and deleted is then exactly what was taken. Below it a slot changes
+// only when this node deletes it, and the name goes after its bytes are in.
+bool take_message(const std::string& name, bool replaceable, ChatMessage& m) {
+    std::string taken = name;
+    if (replaceable) {
+        if (door_file_open_test(name) != 0) return false;
+        if (const int e = door_file_take(name, taken)) {
+            if (e == ENOENT) return false;
+            door_fatal_io_error(e, "cannot delete", name);
+        }
     }
     TextFile f;
     if (const int e = text_open_node_file(f, taken)) {
+        if (!replaceable) return false;
         // Swapped for something that is no message since the test: it was
         // planted in this node's own slot, and goes like a read message.
         if (e != ENOENT) door_fatal_io_error(e, "cannot open", name);
@@ -104,7 +114,11 @@ bool take_message(const std::string& name, ChatMessage& m) {
     m.text = text_read_line(f);
     text_close(f);
     if (f.error > 0) door_fatal_io_error(f.error, "cannot read", name);
-    if (const int e = door_file_erase(taken)) door_fatal_io_error(e, "cannot delete", name);
+    if (const int e = door_file_erase(taken)) {
+        // Taken meanwhile by another copy of this node: it shows it.
+        if (!replaceable && e == ENOENT) return false;
+        door_fatal_io_error(e, "cannot delete", name);
+    }
     return true;
 }
 }  // namespace
@@ -139,14 +153,16 @@ void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nod
     if (nodes.empty() || is_kick_order(origin, text)) return;
     NodeFileDraft draft;
     write_draft(draft, sender, origin, text);
+    std::vector<int> slots;
+    slots.reserve(nodes.size());
     for (int n : nodes) {
-        link_into_slot(draft, look, std::to_string(n));
+        slots.push_back(link_into_slot(draft, look, std::to_string(n)));
         door_check_hangup();
     }
     door_draft_discard(draft);
     // Rung once every slot is filled: woken recipients would otherwise
     // compete with the rest of the post for the processor and the directory.
-    for (int n : nodes) door_bell_ring(node_bell_name(std::to_string(n)));
+    for (std::size_t i = 0; i < nodes.size(); ++i) door_bell_ring(node_bell_name(std::to_string(nodes[i])), slots[i]);
 }
 
 void post_to_all_nodes(std::string_view text) {
@@ -171,20 +187,34 @@ int scan_message_slots(const std::function<bool(int)>& take, const std::function
     return highest_slot;
 }
 
+namespace {
+// Takes and shows the message in slot `slot` under `name`; false when
+// there is none.
+bool take_and_show(int slot, const std::string& name) {
+    ChatMessage m;
+    if (name.empty() || !take_message(name, slot == highest_slot, m)) return false;
+    if (is_kick_order(m.origin, m.text)) show_kicked_off();
+    show_message(m);
+    door_check_hangup();
+    return true;
+}
+}  // namespace
+
 void collect_messages() {
     const MessageSlots slots = NodeDirectoryLook().message_slots(std::to_string(caller_info.node_number));
     const int highest = slots.highest();
+    scan_message_slots([&slots](int slot) { return take_and_show(slot, slots.name(slot)); },
+                       [highest](int slot) { return slot < highest; });
+}
+
+void collect_rung_messages(int highest_rung) {
+    const std::string node_text = std::to_string(caller_info.node_number);
     scan_message_slots(
-        [&slots](int slot) {
-            const std::string name = slots.name(slot);
-            ChatMessage m;
-            if (name.empty() || !take_message(name, m)) return false;
-            if (is_kick_order(m.origin, m.text)) show_kicked_off();
-            show_message(m);
-            door_check_hangup();
-            return true;
+        [&node_text](int slot) {
+            const std::string name = message_file_name(node_text, slot);
+            return door_file_there_exactly(name) && take_and_show(slot, name);
         },
-        [highest](int slot) { return slot < highest; });
+        [highest_rung](int slot) { return slot < highest_rung; });
 }
 
 void show_message(const ChatMessage& m) {

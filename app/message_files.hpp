@@ -63,6 +63,10 @@ int scan_message_slots(const std::function<bool(int)>& take, const std::function
 // One scan of the own node's slots: shows each message, or ends the door
 // on a kick order.
 void collect_messages();
+// The same after rings that named their slots: the slots are tried by the
+// name a ringing sender gives them, without a listing, and the walk goes at
+// least up to `highest_rung`.
+void collect_rung_messages(int highest_rung);
 
 void show_message(const ChatMessage& m);
 [[noreturn]] void show_kicked_off();

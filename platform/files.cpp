@@ -146,6 +146,11 @@ int check_directory_of(std::string_view path) {
     return 0;
 }
 
+bool regular_file_exactly(std::string_view path) {
+    struct stat st {};
+    return !path.empty() && ::lstat(host_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool is_directory(std::string_view path) {
     struct stat st {};
     return !path.empty() && ::stat(host_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);

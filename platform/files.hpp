@@ -56,6 +56,10 @@ int remove_exact(std::string_view path);
 // Whether `path` names a directory (exactly as written).
 bool is_directory(std::string_view path);
 
+// Whether `path`, exactly as written, is a regular file (not followed
+// through a symbolic link).
+bool regular_file_exactly(std::string_view path);
+
 // Whether the directory part of `path` (the current directory when there is
 // none) can be listed.
 int check_directory_of(std::string_view path);

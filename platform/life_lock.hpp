@@ -17,7 +17,8 @@ int life_lock_take(int fd);
 // Releases every lock but the latest: the files they were on have been
 // replaced.
 void life_lock_keep_latest();
-// Releases every lock (for a test's fresh door).
+// Releases every lock and closes the files kept open for tests (for a
+// test's fresh door).
 void life_lock_release_all();
 // Whether this door holds a lock, which shows that locks work here.
 bool life_lock_held();

@@ -5,8 +5,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "platform/files.hpp"
@@ -17,7 +19,11 @@ namespace platform {
 namespace {
 int bell_fd = -1;
 std::string bell_path;
-bool rung = false;
+BellRings heard;
+// A socket connected to each bell rung before, by path: a ring is then one
+// send, without looking the name up in a directory that the woken
+// recipients are changing at that moment.
+std::map<std::string, int> rung_before;
 
 bool address_of(const std::string& path, sockaddr_un& a) {
     a = sockaddr_un{};
@@ -27,10 +33,29 @@ bool address_of(const std::string& path, sockaddr_un& a) {
     return true;
 }
 
+// The slot a ring names; 0 for a ring that names none.
+int slot_of(const char* bytes, ssize_t size) {
+    if (size < 1 || size > 3) return 0;
+    int slot = 0;
+    for (ssize_t i = 0; i < size; ++i) {
+        if (bytes[i] < '0' || bytes[i] > '9') return 0;
+        slot = slot * 10 + (bytes[i] - '0');
+    }
+    return slot;
+}
+
 bool drain(int fd) {
     char buffer[64];
-    while (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) rung = true;
-    return rung;
+    ssize_t n = 0;
+    while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) >= 0) {
+        heard.rang = true;
+        const int slot = slot_of(buffer, n);
+        if (slot == 0)
+            heard.every_slot = true;
+        else
+            heard.highest_slot = std::max(heard.highest_slot, slot);
+    }
+    return heard.rang;
 }
 }  // namespace
 
@@ -51,7 +76,7 @@ int bell_open(std::string_view path) {
     }
     bell_fd = fd;
     bell_path = host;
-    rung = true;
+    heard = BellRings{true, true, 0};
     wait_add_source(fd, drain);
     return 0;
 }
@@ -67,20 +92,37 @@ void bell_close() {
 
 bool bell_open_now() { return bell_fd >= 0; }
 
-bool bell_take_rings() {
+BellRings bell_take_ring_slots() {
     if (bell_fd >= 0) drain(bell_fd);
-    const bool was = rung;
-    rung = false;
+    const BellRings was = heard;
+    heard = BellRings{};
     return was;
 }
 
-void bell_ring(std::string_view path) {
-    static int sender = -1;
-    if (sender < 0) sender = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+bool bell_take_rings() { return bell_take_ring_slots().rang; }
+
+void bell_ring(std::string_view path, int slot) {
+    const std::string host = host_path(path);
     sockaddr_un a;
-    if (sender < 0 || !address_of(host_path(path), a)) return;
-    const char ring = 1;
-    ::sendto(sender, &ring, 1, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    if (!address_of(host, a)) return;
+    // Slot 0 goes as the one byte 1 that every door has always sent.
+    const std::string ring = slot > 0 && slot <= 999 ? std::to_string(slot) : std::string(1, '\1');
+    const auto it = rung_before.find(host);
+    if (it != rung_before.end()) {
+        if (::send(it->second, ring.data(), ring.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0 || errno == EAGAIN) return;
+        // The bell it reached was closed (its door left chat mode or ended,
+        // and another may hold the name now): once more by name.
+        ::close(it->second);
+        rung_before.erase(it);
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return;
+    }
+    rung_before.emplace(host, fd);
+    ::send(fd, ring.data(), ring.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/clock.hpp"
 #include "platform/dir_watch.hpp"
 #include "platform/files.hpp"
 #include "platform/life_lock.hpp"
@@ -99,7 +100,10 @@ bool door_node_file_online(std::string_view exact_name) {
 int door_bell_open(std::string_view name) { return platform::bell_open(name); }
 void door_bell_close() { platform::bell_close(); }
 bool door_bell_rang() { return platform::bell_take_rings(); }
-void door_bell_ring(std::string_view name) { platform::bell_ring(name); }
+DoorBellRings door_bell_rings() { return platform::bell_take_ring_slots(); }
+void door_bell_ring(std::string_view name, int slot) { platform::bell_ring(name, slot); }
+bool door_file_there_exactly(std::string_view name) { return platform::regular_file_exactly(name); }
+std::int64_t door_monotonic_ms() { return platform::clock().monotonic_ms(); }
 long long door_directory_stamp(std::string_view name) {
     return platform::dir_change_stamp(platform::directory_part(name));
 }

@@ -8,10 +8,12 @@
 // lock as proof of life; nothing else is locked.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/node_bell.hpp"
 #include "platform/publish.hpp"
 
 // Node files are regular files, never reached through a symbolic link:
@@ -88,7 +90,15 @@ int door_bell_open(std::string_view name);
 void door_bell_close();
 // Whether the bell rang since the last call, or was just opened.
 bool door_bell_rang();
-void door_bell_ring(std::string_view name);
+// The same with the slots the rings named.
+using DoorBellRings = platform::BellRings;
+DoorBellRings door_bell_rings();
+// Rings the bell `name`, naming the slot just filled (0: "look at all").
+void door_bell_ring(std::string_view name, int slot = 0);
+// Whether `name`, exactly as written, is a regular file; one lstat.
+bool door_file_there_exactly(std::string_view name);
+// The monotonic clock in ms.
+std::int64_t door_monotonic_ms();
 // Whether every change in the directory that holds `name` raises a change
 // notification here (false on network and FUSE file systems).
 bool door_directory_notifies(std::string_view name);

@@ -60,6 +60,53 @@ TEST_F(ManyNodes, OnlyTheRecipientsBellRings) {
     EXPECT_FALSE(dir.has(".gabblery-3-bell"));
 }
 
+// A ring names the slot it filled; a ring naming none, like the first look
+// after opening the bell, means "every slot".
+TEST_F(ManyNodes, ARingNamesTheSlotItFilled) {
+    online(3, "Cy");
+    ASSERT_EQ(platform::bell_open(node_bell_name("3")), 0);
+    EXPECT_TRUE(platform::bell_take_ring_slots().every_slot);
+    dir.write("Msg3.1", "waiting");
+    dir.write("Msg3.2", "waiting");
+    deliver_message("3", "Ann", "Cape Town", "for Cy");
+    deliver_message("3", "Ann", "Cape Town", "again");
+    platform::BellRings r = platform::bell_take_ring_slots();
+    EXPECT_TRUE(r.rang);
+    EXPECT_FALSE(r.every_slot);
+    EXPECT_EQ(r.highest_slot, 4);
+    platform::bell_ring(node_bell_name("3"));
+    r = platform::bell_take_ring_slots();
+    EXPECT_TRUE(r.rang);
+    EXPECT_TRUE(r.every_slot);
+    // Opened again (the door left chat mode and came back): a sender that
+    // rang the closed bell before reaches the new one.
+    platform::bell_close();
+    ASSERT_EQ(platform::bell_open(node_bell_name("3")), 0);
+    platform::bell_take_ring_slots();
+    deliver_message("3", "Ann", "Cape Town", "back");
+    EXPECT_EQ(platform::bell_take_ring_slots().highest_slot, 5);
+    platform::bell_close();
+}
+
+// Rung, the door goes to its slots by name: a message far behind a gap is
+// taken because its ring named it, and long before the look for writers
+// that cannot ring.
+TEST_F(ManyNodes, ARungSlotIsShownAtOnceAlsoBehindAGap) {
+    go_remote();
+    online(2, "Bob");
+    fake_clock.at(2000, [this] {
+        dir.write("Msg1.40", "Bob\r\nOslo\r\nfar up\r\n");
+        platform::bell_ring(node_bell_name("1"), 40);
+    });
+    fake_clock.at(2500, [this] {
+        EXPECT_FALSE(dir.has("Msg1.40"));
+        EXPECT_NE(transcript().find("\xC0 far up"), std::string::npos) << transcript();
+        type_keys("/q");
+    });
+    chat_mode();
+    EXPECT_NE(transcript().find("\xC0 far up"), std::string::npos) << transcript();
+}
+
 // A writer that cannot ring (another machine writing into a directory
 // exported from this one, an older copy of the door) is still heard: the
 // door looks every few seconds whether the directory changed.
@@ -100,6 +147,27 @@ TEST_F(ManyNodes, AGoneNodeIsNotListedNorPostedTo) {
         EXPECT_NE(screen_text().find("Bob"), std::string::npos);
         EXPECT_EQ(screen_text().find("Cy") != std::string::npos, !own_lock) << screen_text();
     }
+}
+
+// A presence file tested before is kept open for the next test: its door's
+// death, a new door's file under the name and its removal are each seen by
+// the next post.
+TEST_F(ManyNodes, ANodeIsSeenAnewAsItsDoorsComeAndGo) {
+    door_config.highest_node = 2;
+    presence_write();
+    online(2, "Bob");
+    post_to_all_nodes("one");
+    EXPECT_TRUE(dir.has("Msg2.1"));
+    live[2]->die();
+    post_to_all_nodes("two");
+    EXPECT_FALSE(dir.has("Msg2.2"));
+    std::filesystem::remove(dir.path / "Whoson.2");
+    online(2, "Dee");
+    post_to_all_nodes("three");
+    EXPECT_NE(read("Msg2.2").find("three"), std::string::npos);
+    std::filesystem::remove(dir.path / "Whoson.2");
+    post_to_all_nodes("four");
+    EXPECT_FALSE(dir.has("Msg2.3"));
 }
 
 // A caller who hangs up while a backlog is shown ends the door at once,
