@@ -91,6 +91,7 @@ TEST_P(HeldLine, OneWhoNeverReadsAndHangsUpEndsTheDoor) {
     EXPECT_TRUE(exited_with(d.door->wait_exit(10000), 0)) << d.sysop.dump();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - hung_up).count();
     EXPECT_LT(ms, f9_bound_ms) << "the ending took " << ms << " ms";
+    testing::Test::RecordProperty("hangup_ms", static_cast<int>(ms));
 }
 
 TEST_P(HeldLine, XoffAndSilenceCannotHoldTheSysop) {
