@@ -30,6 +30,9 @@ struct CallerLine {
     virtual std::size_t receive(std::uint8_t* buffer, std::size_t size) = 0;
     virtual bool carrier() = 0;
     virtual bool clear_to_send() = 0;
+    // Carrier and CTS change without waking any wait (a tty's modem lines):
+    // a wait for them must look again now and then.
+    virtual bool modem_lines_polled() const { return false; }
     // The line went away for good (end of file, hang-up, reset, broken pipe).
     virtual bool hung_up() const { return false; }
     // Descriptors that poll readable when bytes or a hang-up arrive, and
@@ -45,8 +48,9 @@ struct CallerLine {
 };
 
 // Sleeps until the line has input or hangs up, its transmitter has room
-// (when `for_output`), the sysop's terminal has input, an ending signal
-// arrives, or `timeout_ms` passes. Nothing else wakes it. The caller takes
+// (when `for_output`), the sysop's terminal or another of the wait's
+// sources has input, an ending signal arrives, or `timeout_ms` passes
+// (negative: no limit). Nothing else wakes it. The caller takes
 // what the sysop's terminal has before each wait (console_key_waiting),
 // or the wait returns at once. Ends the door through its exit chain when
 // SIGHUP or SIGTERM has arrived.

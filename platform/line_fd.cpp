@@ -166,6 +166,7 @@ struct FdLine final : CallerLine {
         refresh_modem_status();
         return (modem_status & TIOCM_CTS) != 0;
     }
+    bool modem_lines_polled() const override { return modem_lines && !gone; }
     bool hung_up() const override { return gone; }
     int input_fd() const override { return gone ? -1 : ends.in_fd; }
     int output_fd() const override { return gone ? -1 : ends.out_fd; }

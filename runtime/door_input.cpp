@@ -215,7 +215,7 @@ Got poll_sources(std::uint8_t& v) {
 }
 }  // namespace
 
-void door_serve_while_held(std::int64_t held_ms) {
+std::int64_t door_serve_while_held(std::int64_t held_ms) {
     act_on_held_sysop_keys();
     const char* message = nullptr;
     bool pause = true;
@@ -227,7 +227,13 @@ void door_serve_while_held(std::int64_t held_ms) {
         message = "Loss of Carrier Detected!  Returning to BBS!";
         pause = false;
     }
-    if (!message) return;
+    if (!message) {
+        // The time left changes at the session's whole minutes; the carrier
+        // and the keys wake the wait themselves.
+        const std::int64_t session_ms = platform::clock().monotonic_ms() - runtime_state.start_ms;
+        const std::int64_t to_minute = session_ms < 0 ? watch_interval_ms : 60'000 - session_ms % 60'000;
+        return std::min(to_minute, held_output_limit_ms - held_ms + 1);
+    }
     serial_abandon_waits();  // the message goes as far as the line takes it at once
     watchdog_ending(message, pause);
 }

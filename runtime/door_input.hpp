@@ -16,8 +16,9 @@ std::int16_t serial_wait_byte(std::uint16_t seconds);
 bool door_caller_key_waiting();
 // Installed as the serial driver's held hook: while output to the caller
 // is held, F6, F7, F9 and HOME act at once, and the time limit, carrier and
-// output held longer than the inactivity limit end the session.
-void door_serve_while_held(std::int64_t held_ms);
+// output held longer than the inactivity limit end the session. Gives how
+// long until one of those can next change without a key.
+std::int64_t door_serve_while_held(std::int64_t held_ms);
 // Whether the caller's terminal answers a cursor-position request.
 bool door_detect_ansi();
 

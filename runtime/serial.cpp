@@ -21,9 +21,10 @@ platform::CallerLine* the_line = nullptr;
 std::unique_ptr<platform::CallerLine> owned_line;
 int watched_fd = -1;
 
-// Send waits sleep a timer tick at a time; the XOFF wait, which only a byte
-// from the caller or a lost carrier ends, looks at the carrier this often.
-constexpr int tick_ms = 55;
+// Send waits sleep until something can change what they wait for. Only a
+// line whose modem lines wake no wait is looked at on a clock: CTS every
+// timer tick in the CTS wait, the carrier this often in the others.
+constexpr int cts_look_ms = 55;
 constexpr int carrier_look_ms = 250;
 // One look at the line reads at most this much, so a flood cannot keep the
 // door in its receive side.
@@ -33,6 +34,9 @@ constexpr int reads_per_look = 8;
 constexpr std::int64_t ending_stall_ms = 500;
 
 std::int64_t held_since_ms = -1;  // output has made no progress since then; -1 while it flows
+// When the held hook must run again at the latest. One from an earlier hold
+// may be early, never late: it wakes one wait for nothing at most.
+std::int64_t hook_due_ms = 0;
 bool waits_abandoned = false;
 
 bool receive_from_wait(int) {
@@ -89,19 +93,33 @@ bool may_wait() {
 void output_moved() { held_since_ms = -1; }
 
 // One sleep while output is held, the sysop's screen brought up to date
-// first; then the door's input side may act (its keys, its clock).
-void held_sleep(bool for_output, int ms) {
+// first; then the door's input side may act (its keys, its clock). It
+// sleeps until room to write (`for_output`), a byte from the caller, a key,
+// a signal, or the first deadline: the wait's own `limit_ms` (negative:
+// none), the held hook's next look, the end of an ending's stall, the next
+// look at modem lines that wake nothing.
+void held_sleep(bool for_output, std::int64_t limit_ms, int modem_look_ms) {
+    std::int64_t now = platform::clock().monotonic_ms();
+    if (held_since_ms < 0) held_since_ms = now;
+    std::int64_t timeout = limit_ms;
+    const auto by = [&timeout](std::int64_t ms) {
+        ms = std::max<std::int64_t>(ms, 0);
+        timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    };
+    if (serial_held_hook && !ending()) by(hook_due_ms - now);
+    if (platform::halting()) by(held_since_ms + ending_stall_ms - now);
+    if (the_line->modem_lines_polled()) by(modem_look_ms);
     platform::console_flush();
     platform::console_key_waiting();  // the terminal's bytes are taken, so they wake the wait once
     // Under XOFF with a full ring, the XON may stand behind what fills it:
     // the line is read on, as the UART would. Otherwise a full ring leaves
     // the line's input out of the wait, which would else return at once.
     const bool beyond_room = held_by_xoff() && ring_room(the_port.ring) == 0;
-    platform::line_wait(*the_line, for_output, ms, beyond_room || ring_room(the_port.ring) > 0);
+    const int wait_ms = platform::console_wait_limit(static_cast<int>(std::min<std::int64_t>(timeout, 3'600'000)));
+    platform::line_wait(*the_line, for_output, wait_ms, beyond_room || ring_room(the_port.ring) > 0);
     receive_into_ring(beyond_room);
-    const std::int64_t now = platform::clock().monotonic_ms();
-    if (held_since_ms < 0) held_since_ms = now;
-    if (serial_held_hook && !ending()) serial_held_hook(now - held_since_ms);
+    now = platform::clock().monotonic_ms();
+    if (serial_held_hook && !ending()) hook_due_ms = now + serial_held_hook(now - held_since_ms);
 }
 
 // A byte's budget starts when it must first wait: the clock is not read
@@ -111,19 +129,19 @@ struct LazyBudget {
     TickBudget ticks;
 };
 
-// One tick's sleep inside a send wait; false once the byte's budget is
-// spent, or the door is ending and its time to send is up.
-bool sleep_a_tick(LazyBudget& budget, bool for_output) {
+// One sleep inside a send wait, at most until the byte's budget is spent;
+// false once it is, or the door is ending and its time to send is up.
+bool sleep_in_budget(LazyBudget& budget, bool for_output, int modem_look_ms = carrier_look_ms) {
     if (!may_wait()) return false;
     if (!budget.started) budget = {true, {platform::bios_ticks(), send_budget_ticks}};
-    held_sleep(for_output, tick_ms);
+    held_sleep(for_output, budget.ticks.ms_left(platform::bios_ticks()), modem_look_ms);
     return budget.ticks.spend(platform::bios_ticks());
 }
 
 // Without a held hook, untimed: it ends when the caller sends any byte or
 // the carrier drops. The hook bounds it.
 void wait_while_xoff() {
-    while (held_by_xoff() && serial_carrier()) held_sleep(false, carrier_look_ms);
+    while (held_by_xoff() && serial_carrier()) held_sleep(false, -1, carrier_look_ms);
 }
 
 void open_on(platform::CallerLine* line, std::int16_t port, std::int16_t irq) {
@@ -144,7 +162,7 @@ bool local_logon() {
 }
 }  // namespace
 
-void (*serial_held_hook)(std::int64_t held_ms) = nullptr;
+std::int64_t (*serial_held_hook)(std::int64_t held_ms) = nullptr;
 
 const SerialPort& serial_port() { return the_port; }
 
@@ -197,6 +215,7 @@ void serial_attach(platform::CallerLine* line) {
     } else {
         the_port = SerialPort{};
         held_since_ms = -1;
+        hook_due_ms = 0;
         waits_abandoned = false;
         serial_held_hook = nullptr;
     }
@@ -263,7 +282,7 @@ void serial_send_byte(std::uint8_t b) {
     apply_modem_control();  // the line sets the lines only when they change
     if (the_port.cts_flow) {
         while (!the_line->clear_to_send())
-            if (!sleep_a_tick(budget, false)) return;
+            if (!sleep_in_budget(budget, false, cts_look_ms)) return;
     }
     if (the_port.ring.xon_xoff) {
         // A burst is about to leave: an XOFF that came meanwhile holds it.
@@ -273,7 +292,7 @@ void serial_send_byte(std::uint8_t b) {
     while (!the_line->transmitter_empty()) {
         the_line->flush();
         if (the_line->transmitter_empty()) break;
-        if (!sleep_a_tick(budget, true)) return;
+        if (!sleep_in_budget(budget, true)) return;
     }
     const char c = static_cast<char>(b);
     the_line->send(std::string_view(&c, 1));
@@ -295,7 +314,7 @@ void serial_flush() {
             output_moved();
         }
         before = left;
-        if (!sleep_a_tick(budget, true)) {
+        if (!sleep_in_budget(budget, true)) {
             the_line->discard();  // the caller's side takes nothing: dropped like a byte out of time
             return;
         }

@@ -56,8 +56,10 @@ void serial_receive();
 // Run at every sleep of a send wait (XOFF, CTS, a transmitter that the
 // caller does not empty) with how long output has made no progress, so
 // that the door's input side still serves the sysop's keys and its clock;
-// it may end the door. Null: the waits keep only their own limits.
-extern void (*serial_held_hook)(std::int64_t held_ms);
+// it may end the door. It gives how long the next sleep may last when no
+// key, byte or room to write comes first. Null: the waits keep only their
+// own limits.
+extern std::int64_t (*serial_held_hook)(std::int64_t held_ms);
 // An ending decided while output is held: from now on no send waits, and
 // XOFF holds nothing; what the line cannot take at once is dropped.
 void serial_abandon_waits();

@@ -38,6 +38,12 @@ struct TickBudget {
         last = now;
         return left > 0;
     }
+    // How long until it is used up, looked at at `now`: rounded up, so a
+    // sleep this long spends it, less than a tick late.
+    std::int64_t ms_left(std::uint16_t now) const {
+        const std::int32_t ticks = left - static_cast<std::uint16_t>(now - last);
+        return ticks <= 0 ? 0 : (static_cast<std::int64_t>(ticks) * 5000 + 90) / 91;  // 18.2 ticks a second
+    }
 };
 
 inline constexpr std::int32_t send_budget_ticks = 2160;

@@ -52,9 +52,9 @@ void expect_f9_ends_door(WiredDoor& d) {
 // A socket as stdio, a pseudo-terminal as the serial tty, a telnet socket.
 struct HeldLine : testing::TestWithParam<Wiring> {};
 
-TEST_P(HeldLine, OneWhoNeverReadsCannotHoldTheSysop) {
-    WiredDoor d(GetParam());
-    to_chat_mode(d);
+// In chat mode, typing while never reading, until the door is held.
+void hold_by_never_reading(WiredDoor& d) {
+    ASSERT_NO_FATAL_FAILURE(to_chat_mode(d));
     d.caller.stop_reading(true);
     // Typed bytes are echoed: once the caller's side is full, every echo waits.
     const std::string chunk(4096, 'a');
@@ -71,10 +71,27 @@ TEST_P(HeldLine, OneWhoNeverReadsCannotHoldTheSysop) {
         ASSERT_EQ(::ioctl(d.caller.fd(), FIONREAD, &unread), 0);
         if (unread == last) break;
     }
+}
+
+TEST_P(HeldLine, OneWhoNeverReadsCannotHoldTheSysop) {
+    WiredDoor d(GetParam());
+    ASSERT_NO_FATAL_FAILURE(hold_by_never_reading(d));
     const long before = cpu_ticks(d.door->pid());
     d.door->settle(1000);
     EXPECT_LT(cpu_ticks(d.door->pid()) - before, sysconf(_SC_CLK_TCK) / 2) << "the held door spins";
     expect_f9_ends_door(d);
+}
+
+// The held door sleeps until something happens: a hang-up is one.
+TEST_P(HeldLine, OneWhoNeverReadsAndHangsUpEndsTheDoor) {
+    WiredDoor d(GetParam());
+    ASSERT_NO_FATAL_FAILURE(hold_by_never_reading(d));
+    const auto hung_up = Clock::now();
+    d.caller.hang_up();
+    EXPECT_TRUE(exited_with(d.door->wait_exit(10000), 0)) << d.sysop.dump();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - hung_up).count();
+    EXPECT_LT(ms, f9_bound_ms) << "the ending took " << ms << " ms";
+    testing::Test::RecordProperty("hangup_ms", static_cast<int>(ms));
 }
 
 TEST_P(HeldLine, XoffAndSilenceCannotHoldTheSysop) {

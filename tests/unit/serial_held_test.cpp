@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "door_fixture.hpp"
 #include "runtime/door_input.hpp"
@@ -119,6 +121,92 @@ TEST_F(HeldOutput, ASlowReaderIsNoInactivity) {
     }
     EXPECT_EQ(line.sent, "aaa");
     EXPECT_GE(fake_clock.now_ms, 300'000);
+}
+
+// Counts the door's sleeps; the fake clock does the rest.
+struct CountingClock final : platform::Clock {
+    platform::FakeClock& inner;
+    int polls = 0;
+    explicit CountingClock(platform::FakeClock& c) : inner(c) {}
+    platform::TimeOfDay time_of_day() override { return inner.time_of_day(); }
+    std::int64_t monotonic_ms() override { return inner.monotonic_ms(); }
+    void sleep_ms(int ms) override { inner.sleep_ms(ms); }
+    int poll(struct pollfd* fds, unsigned long count, int timeout_ms) override {
+        ++polls;
+        return inner.poll(fds, count, timeout_ms);
+    }
+};
+
+// A held wait sleeps until something can change: with nothing happening,
+// it wakes at the session's whole minutes (the time left) and at its
+// deadlines, not on a timer tick.
+TEST_F(HeldOutput, AHeldWaitSleepsUntilSomethingCanChange) {
+    const struct {
+        const char* name;
+        bool by_xoff;
+        bool hook;
+        int most_polls;  // over 150 seconds
+    } cases[] = {
+        // At once, at 60 and 120 seconds, and the carrier lost at 150.
+        {"XOFF, served", true, true, 4},
+        // And the first byte giving up once its budget is spent.
+        {"full side, served", false, true, 5},
+        {"XOFF, no hook", true, false, 1},
+        // Two bytes, each giving up once its budget is spent.
+        {"full side, no hook", false, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        line = platform::MemoryLine{};
+        fake_clock = platform::FakeClock{};
+        SetUp();
+        if (!c.hook) serial_held_hook = nullptr;
+        hold(c.by_xoff);
+        fake_clock.at(150'000, [this] { line.carrier_on = false; });
+        CountingClock counting(fake_clock);
+        platform::set_clock(&counting);
+        try {
+            while (fake_clock.now_ms < 150'000) serial_send_byte('a');
+        } catch (const Halted&) {
+        }
+        platform::set_clock(&fake_clock);
+        EXPECT_GE(fake_clock.now_ms, 150'000);
+        EXPECT_LE(counting.polls, c.most_polls);
+    }
+}
+
+// Modem lines that wake no wait: carrier and CTS are looked at on a clock.
+struct ModemLine final : platform::CallerLine {
+    std::int64_t carrier_until = INT64_MAX, cts_from = 0;
+    std::string sent;
+    void send(std::string_view b) override { sent.append(b); }
+    std::size_t receive(std::uint8_t*, std::size_t) override { return 0; }
+    bool carrier() override { return platform::clock().monotonic_ms() < carrier_until; }
+    bool clear_to_send() override { return platform::clock().monotonic_ms() >= cts_from; }
+    bool modem_lines_polled() const override { return true; }
+    int input_fd() const override { return -1; }
+};
+
+TEST_F(HeldOutput, ModemLinesThatWakeNothingAreLookedAt) {
+    ModemLine modem;
+    serial_attach(&modem);
+    modem.cts_from = 5'000;
+    serial_send_byte('a');
+    EXPECT_EQ(modem.sent, "a");
+    EXPECT_GE(fake_clock.now_ms, 5'000);
+    EXPECT_LE(fake_clock.now_ms, 5'060);
+
+    line.incoming = "\x13";
+    serial_attach(&line);
+    ASSERT_FALSE(serial_rx_ready());  // the XOFF is in
+    serial_attach(&modem);
+    modem.carrier_until = 20'000;
+    EXPECT_EQ(ending_of([] { serial_send_byte('b'); }), 0);
+    EXPECT_NE(screen_text().find("Loss of Carrier Detected!"), std::string::npos);
+    EXPECT_GE(fake_clock.now_ms, 20'000);
+    EXPECT_LE(fake_clock.now_ms, 20'260);
+    serial_attach(&line);
 }
 
 platform::MemoryLine* ending_line = nullptr;

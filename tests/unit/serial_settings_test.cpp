@@ -61,4 +61,20 @@ TEST(SerialSettings, TickBudgetSpendsElapsedTicksAcrossTheWrap) {
     EXPECT_TRUE(late.spend(2159));
     EXPECT_FALSE(late.spend(2160));
 }
+
+TEST(SerialSettings, TickBudgetSaysHowLongItLasts) {
+    const TickBudget b{65530, 10};
+    EXPECT_EQ(b.ms_left(65530), 550);  // 10 ticks of 54.9 ms, rounded up
+    EXPECT_EQ(b.ms_left(3), 55);       // 9 spent across the wrap
+    EXPECT_EQ(b.ms_left(4), 0);
+    EXPECT_EQ(b.ms_left(100), 0);
+    // A sleep of that long, from anywhere inside the tick, spends it.
+    for (std::int64_t now_ms : {0, 1, 27, 54}) {
+        const auto tick = [](std::int64_t ms) { return static_cast<std::uint16_t>(ms * 91 / 5000); };
+        TickBudget full{tick(now_ms), send_budget_ticks};
+        const std::int64_t wake = now_ms + full.ms_left(tick(now_ms));
+        EXPECT_FALSE(full.spend(tick(wake))) << now_ms;
+        EXPECT_LT(wake - now_ms, static_cast<std::int64_t>(send_budget_ticks) * 5000 / 91 + 55) << now_ms;
+    }
+}
 }  // namespace
