@@ -219,12 +219,15 @@ TEST_F(ManyNodes, NodesPostingAtOnceGetEveryLineExactlyOnce) {
                             }
                     };
                     // Done once every other node has delivered all its lines,
-                    // or died before it had posted them.
+                    // or died before it had posted them. Life is tested before
+                    // the mark: a node marks its posts done before it ends, so
+                    // one that posted and ended between the two tests is not
+                    // taken for one that died.
                     const auto complete = [&] {
                         for (int s = 1; s <= nodes; ++s) {
                             if (s == k || per_sender["node" + std::to_string(s)] >= each) continue;
-                            if (std::filesystem::exists(d.path / ("posted." + std::to_string(s))) ||
-                                door_node_file_alive(presence_file_name(s)))
+                            if (door_node_file_alive(presence_file_name(s)) ||
+                                std::filesystem::exists(d.path / ("posted." + std::to_string(s))))
                                 return false;
                         }
                         return true;
