@@ -100,15 +100,9 @@ int main(int argc, char** argv) {
 
     e2e::DoorSite site;
     e2e::TempDir runtime;
-    std::vector<std::string> door_sys(36, "");
-    door_sys[0] = "COM1:";
-    door_sys[1] = "38400";
-    door_sys[3] = "1";
-    door_sys[9] = "Remote Caller";
+    std::vector<std::string> door_sys = e2e::door_sys_lines("COM1:", "38400", 1, "Remote Caller");
     door_sys[10] = "Far Away";
     door_sys[14] = "100";
-    door_sys[18] = "60";
-    door_sys[19] = "GR";
     door_sys[35] = "Remote";
     e2e::write_file(site.drop_dir / "DOOR.SYS", e2e::crlf_lines(door_sys));
 

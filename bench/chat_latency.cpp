@@ -37,14 +37,8 @@ struct Node {
 bool enter_chat(e2e::DoorSite& site, Node& node, int n, int nodes) {
     const auto dir = site.dir / ("node" + std::to_string(n));
     std::filesystem::create_directory(dir);
-    std::vector<std::string> door_sys(36, "");
-    door_sys[0] = "COM0:";
-    door_sys[1] = "0";
-    door_sys[3] = std::to_string(n);
-    door_sys[9] = "Bench " + std::to_string(n);
+    std::vector<std::string> door_sys = e2e::door_sys_lines("COM0:", "0", n, "Bench " + std::to_string(n));
     door_sys[14] = "10";
-    door_sys[18] = "60";
-    door_sys[19] = "GR";
     e2e::write_file(dir / "DOOR.SYS", e2e::crlf_lines(door_sys));
     e2e::DoorConfig c = site.default_config();
     c.drop_dir = dir.string() + "/";

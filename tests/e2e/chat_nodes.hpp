@@ -28,15 +28,9 @@ struct ChatNodes : testing::Test {
     DoorOptions options_for(int n) {
         const auto dir = site.dir / ("node" + std::to_string(n));
         std::filesystem::create_directory(dir);
-        std::vector<std::string> door_sys(36, "");
-        door_sys[0] = "COM0:";
-        door_sys[1] = "0";
-        door_sys[3] = std::to_string(n);
-        door_sys[9] = "Caller " + std::to_string(n);
+        std::vector<std::string> door_sys = door_sys_lines("COM0:", "0", n, "Caller " + std::to_string(n));
         door_sys[10] = "Town " + std::to_string(n);
         door_sys[14] = n == 1 ? "100" : "10";  // only node 1 may kick
-        door_sys[18] = "60";
-        door_sys[19] = "GR";
         door_sys[35] = aliases[static_cast<std::size_t>(n - 1)];
         write_file(dir / "DOOR.SYS", crlf_lines(door_sys));
         DoorConfig c = site.default_config();

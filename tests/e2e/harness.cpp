@@ -620,6 +620,18 @@ std::string crlf_lines(const std::vector<std::string>& lines) {
     return out;
 }
 
+std::vector<std::string> door_sys_lines(std::string_view port, std::string_view speed, int node,
+                                        std::string_view caller) {
+    std::vector<std::string> lines(36, "");
+    lines[0] = std::string(port);
+    lines[1] = std::string(speed);
+    lines[3] = std::to_string(node);
+    lines[9] = std::string(caller);
+    lines[18] = "60";
+    lines[19] = "GR";
+    return lines;
+}
+
 std::string DoorConfig::bytes() const {
     return crlf_lines({bbs_type, drop_dir, "Gabblery test site", "Sysop", "0", highest_node,
                        node_dir, kick_level, "0"});
@@ -630,15 +642,9 @@ DoorSite::DoorSite()
     std::filesystem::create_directory(drop_dir);
     std::filesystem::create_directory(node_dir);
     // A local session on node 1, for a door that reads its drop file.
-    std::vector<std::string> door_sys(36, "");
-    door_sys[0] = "COM0:";
-    door_sys[1] = "0";
-    door_sys[3] = "1";
-    door_sys[9] = "Test Caller";
+    std::vector<std::string> door_sys = door_sys_lines("COM0:", "0", 1, "Test Caller");
     door_sys[10] = "Testville";
     door_sys[14] = "100";
-    door_sys[18] = "60";
-    door_sys[19] = "GR";
     door_sys[35] = "Tester";
     write_file(drop_dir / "DOOR.SYS", crlf_lines(door_sys));
     write_config(default_config());

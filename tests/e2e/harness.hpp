@@ -242,6 +242,10 @@ struct ShellSetting {
 };
 // Joins lines with CR LF, the door's line end, including after the last.
 std::string crlf_lines(const std::vector<std::string>& lines);
+// The 36 lines of a DOOR.SYS for `caller` on `node`, reached by `port` at
+// `speed`, with 60 minutes and colour; callers set the other lines they need.
+std::vector<std::string> door_sys_lines(std::string_view port, std::string_view speed, int node,
+                                        std::string_view caller);
 
 // The door's configuration file. The node directory is a prefix of node-file
 // names, so it keeps its final "/".

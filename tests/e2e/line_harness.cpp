@@ -272,14 +272,9 @@ testing::AssertionResult same_rows(const VirtualTerminal& sysop, const VirtualTe
 }
 
 std::string remote_door_sys(std::string_view port, bool ansi, int node) {
-    std::vector<std::string> lines(36, "");
-    lines[0] = std::string(port);
-    lines[1] = "38400";
-    lines[3] = std::to_string(node);
-    lines[9] = "Remote Caller";
+    std::vector<std::string> lines = door_sys_lines(port, "38400", node, "Remote Caller");
     lines[10] = "Far Away";
     lines[14] = "100";
-    lines[18] = "60";
     lines[19] = ansi ? "GR" : "NG";
     lines[35] = "Remote";
     return crlf_lines(lines);

@@ -67,14 +67,7 @@ TEST(StartupErrors, ADefaultComPortNeverOpensTheSystemConsole) {
     if (consoles.find("ttyS0 ") != 0 && consoles.find("\nttyS0 ") == std::string::npos)
         GTEST_SKIP() << "/dev/ttyS0 is not this machine's console";
     DoorSite site;
-    std::vector<std::string> door_sys(36, "");
-    door_sys[0] = "COM1:";
-    door_sys[1] = "38400";
-    door_sys[3] = "1";
-    door_sys[9] = "Remote Caller";
-    door_sys[18] = "60";
-    door_sys[19] = "GR";
-    write_file(site.drop_dir / "DOOR.SYS", crlf_lines(door_sys));
+    write_file(site.drop_dir / "DOOR.SYS", crlf_lines(door_sys_lines("COM1:", "38400", 1, "Remote Caller")));
     VirtualTerminal term;
     DoorProcess door(site.options(term));
     ASSERT_TRUE(exited_with(door.wait_exit(), 0)) << term.dump();
