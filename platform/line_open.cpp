@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -85,6 +86,17 @@ bool com_port_default_is_console(int port) {
 }
 
 bool descriptor_open(long fd) { return fd >= 0 && fd <= INT_MAX && valid_fd(static_cast<int>(fd)); }
+
+bool descriptor_is_connected_socket(long fd) {
+    if (!descriptor_open(fd)) return false;
+    int type = 0;
+    socklen_t length = sizeof type;
+    if (::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM)
+        return false;
+    sockaddr_storage peer{};
+    socklen_t peer_length = sizeof peer;
+    return ::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peer_length) == 0;
+}
 
 LineTarget local_line() { return parse_line_target(std::getenv("GABBLERY_LOCAL_LINE")); }
 TelnetSetting telnet_setting() { return parse_telnet_setting(std::getenv("GABBLERY_TELNET")); }

@@ -43,6 +43,8 @@ TelnetSetting telnet_setting();
 
 // Whether `fd` is a descriptor open in this process.
 bool descriptor_open(long fd);
+// Whether `fd` is an open stream socket with a peer: a caller's connection.
+bool descriptor_is_connected_socket(long fd);
 
 // How a line is named to the sysop in messages: the path, "stdio", "fd:N".
 std::string line_name(const LineTarget& target);

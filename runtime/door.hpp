@@ -52,6 +52,9 @@ struct RuntimeState {
     std::uint16_t video_segment = 0xB800;
     MultitaskerKind multitasker = MultitaskerKind::none;
     bool sysop_chat_active = false;
+    // The caller's last key was CR: a NUL or LF straight after it is the
+    // rest of that Enter (a telnet client's CR NUL, a raw client's CR LF).
+    bool caller_enter_open = false;
 };
 
 extern CallerInfo caller_info;

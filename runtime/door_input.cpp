@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.hpp"
@@ -73,7 +74,13 @@ bool caller_key_ready() {
     std::size_t dropped = 0;
     while (dropped < serial_port().ring.cells.size() && serial_rx_ready()) {
         const ReceiveRing& r = serial_port().ring;
-        if (r.cells[r.head] != 0x1B) break;  // the common case, without a copy
+        const std::uint8_t front = r.cells[r.head];
+        if (std::exchange(runtime_state.caller_enter_open, false) && (front == 0 || front == '\n')) {
+            serial_rx_byte();
+            ++dropped;
+            continue;
+        }
+        if (front != 0x1B) break;  // the common case, without a copy
         CallerSequence seq = scan_caller_sequence(caller_front());
         if (seq.status == CallerSequence::Status::unfinished) {
             serial_receive();  // the rest may be on the line already
@@ -208,7 +215,7 @@ Got poll_sources(std::uint8_t& v) {
         return v != 0 ? Got::key : Got::sysop_key;
     }
     if (caller_key_ready()) {
-        v = serial_rx_byte();
+        v = door_read_caller_key();
         return Got::byte;
     }
     return Got::nothing;
@@ -294,6 +301,12 @@ bool door_key_waiting() {
 }
 
 bool door_caller_key_waiting() { return caller_key_ready(); }
+
+std::uint8_t door_read_caller_key() {
+    const std::uint8_t c = serial_rx_byte();
+    runtime_state.caller_enter_open = c == '\r';
+    return c;
+}
 
 void door_read_line(String255& line) {
     std::string buffer;

@@ -14,6 +14,9 @@ std::int16_t serial_wait_byte(std::uint16_t seconds);
 // Whether a key from the caller is waiting, the escape sequences of their
 // terminal's function and arrow keys dropped first.
 bool door_caller_key_waiting();
+// Takes the caller's waiting key; after a CR, the NUL or LF that completes
+// that Enter is dropped by the next key test.
+std::uint8_t door_read_caller_key();
 // Installed as the serial driver's held hook: while output to the caller
 // is held, F6, F7, F9 and HOME act at once, and the time limit, carrier and
 // output held longer than the inactivity limit end the session. Gives how

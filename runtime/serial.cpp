@@ -179,6 +179,7 @@ void open_callers_line(std::int16_t port, std::int16_t irq) {
     wiring.local = platform::local_line();
     wiring.telnet = platform::telnet_setting();
     wiring.door32_handle_open = platform::descriptor_open(door32_line.handle);
+    wiring.door32_handle_socket = platform::descriptor_is_connected_socket(door32_line.handle);
     const CallerLineChoice choice = choose_caller_line(port, door32_line, local_logon(), wiring);
     if (choice.refused)
         door_startup_failure("\xfe ERROR: Unable to open " + choice.label + " (the system console; GABBLERY_COM" +

@@ -29,6 +29,11 @@ CallerLineChoice choose_caller_line(int port, const Door32Line& door32, bool loc
     } else if (!local_logon && wiring.local.kind != LineTarget::Kind::none) {
         c.target = wiring.local;
         c.label = "local line '" + platform::line_name(c.target) + "'";
+    } else if (!local_logon && door32.comm_type == 0 && wiring.door32_handle_socket && door32.handle >= 0 &&
+               door32.handle <= INT_MAX) {
+        c.target = {LineTarget::Kind::fd, {}, static_cast<int>(door32.handle)};
+        c.label = "DOOR32.SYS line handle " + std::to_string(door32.handle);
+        if (wiring.telnet == TelnetSetting::unset) c.options.telnet = true;
     } else {
         c.options = {};
     }

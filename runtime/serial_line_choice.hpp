@@ -8,7 +8,10 @@
 //    a handle that is no open descriptor (-1, as some packages write)
 //    means the caller is on standard input and output;
 // 3. otherwise, for a drop file that said "local", GABBLERY_LOCAL_LINE;
-// 4. otherwise no line. A local logon (/L) never takes 2 or 3.
+// 4. otherwise DOOR32.SYS comm type 0 whose handle is a connected socket:
+//    the caller's connection, as some packages hand a telnet caller over,
+//    spoken as telnet like comm type 2;
+// 5. otherwise no line. A local logon (/L) never takes 2, 3 or 4.
 // The telnet setting "on" makes any line telnet, with the door as the
 // server that opens the negotiation.
 #pragma once
@@ -22,7 +25,8 @@ struct CallerLineWiring {
     platform::LineTarget com;    // the line of the port asked for, when it is 1 to 4
     platform::LineTarget local;  // GABBLERY_LOCAL_LINE
     platform::TelnetSetting telnet = platform::TelnetSetting::unset;
-    bool door32_handle_open = false;  // the DOOR32.SYS handle is an open descriptor
+    bool door32_handle_open = false;    // the DOOR32.SYS handle is an open descriptor
+    bool door32_handle_socket = false;  // ... and a connected stream socket
     bool com_is_console = false;      // the port's line is the system console by default only
 };
 

@@ -177,7 +177,7 @@ void line_mode_chat(std::int32_t minute_mark) {
             if (c != 0) put_in_line(c);
         }
         if (door_caller_key_waiting()) {
-            const std::int16_t c = chat_caller_char(serial_rx_byte());
+            const std::int16_t c = chat_caller_char(door_read_caller_key());
             if (c >= 0) {
                 door_set_color(color::light_cyan, color::black);
                 put_in_line(static_cast<std::uint8_t>(c));

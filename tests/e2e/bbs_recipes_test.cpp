@@ -2,6 +2,9 @@
 // launch a door: one configuration for every node, each node's drop file
 // named by --drop in the form the package passes, and the caller handed
 // over as the package hands it.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,7 +21,7 @@ struct Recipe {
     const char* bbs_type;
     const char* drop_name;  // as the package writes it
     enum class Drop { file, directory_with_separator, directory } drop;
-    enum class Caller { pty_as_stdio, socket_as_stdio, door32_socket } caller;
+    enum class Caller { pty_as_stdio, socket_as_stdio, door32_socket, door32_local_socket } caller;
 };
 void PrintTo(const Recipe& r, std::ostream* os) { *os << r.name; }
 
@@ -28,6 +31,9 @@ const Recipe recipes[] = {
     // Synchronet: DOOR32.SYS in the node directory, %n (with its final separator), the socket handle.
     {"SynchronetNodeDirectoryAndSocket", "DOOR32", "DOOR32.SYS", Recipe::Drop::directory_with_separator,
      Recipe::Caller::door32_socket},
+    // WWIV on Linux, native: %E, DOOR32.SYS comm type 0 with the caller's socket, stdin on /dev/null.
+    {"WwivDoor32LocalWithTheCallersSocket", "DOOR32", "door32.sys", Recipe::Drop::file,
+     Recipe::Caller::door32_local_socket},
     // A node directory without its final separator, a drop file in lower case, the caller on stdio.
     {"NodeDirectoryLowerCaseDropFileOnStdio", "GAP", "door.sys", Recipe::Drop::directory,
      Recipe::Caller::socket_as_stdio},
@@ -45,15 +51,20 @@ TEST_P(BbsRecipe, OneConfigurationServesTheNodeNamedOnTheCommandLine) {
 
     const std::filesystem::path node3 = site.dir / "bbs" / "node3";
     std::filesystem::create_directories(node3);
-    const bool telnet = r.caller == Recipe::Caller::door32_socket;
+    const bool telnet = r.caller == Recipe::Caller::door32_socket || r.caller == Recipe::Caller::door32_local_socket;
     CallerSide caller(r.caller == Recipe::Caller::pty_as_stdio ? CallerSide::Kind::pty : CallerSide::Kind::socket,
                       telnet);
     LineDoorOptions o;
     o.cwd = site.dir.path();
     std::string drop_file;
-    if (r.caller == Recipe::Caller::door32_socket) {
-        drop_file = door32_sys(2, door32_handle);
+    int null_fd = -1;
+    if (r.caller == Recipe::Caller::door32_socket || r.caller == Recipe::Caller::door32_local_socket) {
+        drop_file = door32_sys(r.caller == Recipe::Caller::door32_socket ? 2 : 0, door32_handle);
         o.inherit = {{door32_handle, caller.door_fd()}};
+        if (r.caller == Recipe::Caller::door32_local_socket) {
+            null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            o.stdio = null_fd;
+        }
     } else {
         drop_file = remote_door_sys("COM1:", true, 3);
         o.env = {{"GABBLERY_COM1", "stdio"}};
@@ -73,6 +84,7 @@ TEST_P(BbsRecipe, OneConfigurationServesTheNodeNamedOnTheCommandLine) {
     VirtualTerminal sysop;
     if (r.caller != Recipe::Caller::pty_as_stdio) o.console = &sysop;
     LineDoor door(o, {&caller});
+    if (null_fd >= 0) ::close(null_fd);
     if (r.caller != Recipe::Caller::pty_as_stdio) caller.release_door_end();
 
     ASSERT_TRUE(door.wait_for([&] { return caller.view().contains(std::string(question)); }))

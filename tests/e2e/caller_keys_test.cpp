@@ -53,5 +53,40 @@ TEST(XtermCallerKeys, ArrowKeysAndDelInAChatLine) {
     EXPECT_TRUE(same_rows(two.sysop, two.caller.view()));
 }
 
+// Enter as the caller's side sends it where nothing between decodes telnet:
+// a telnet client's CR NUL passed through a pseudo-terminal or a socket, or a
+// raw client's CR LF.
+struct EnterCase {
+    const char* name;
+    Wiring wiring;
+    std::string enter;
+};
+
+struct CallersEnter : testing::TestWithParam<EnterCase> {};
+
+TEST_P(CallersEnter, PostsOneLineAndLeavesTheChatMenuOneSlashAway) {
+    WiredDoor one(GetParam().wiring);
+    WiredDoor two(Wiring::tty, true, {}, 2, one.site.node_dir);
+    to_chat_mode(one);
+    to_chat_mode(two);
+    one.caller.send("hello" + GetParam().enter);
+    ASSERT_TRUE(two.both_show("hello"));
+    // Nothing half-typed holds back what another node says.
+    two.caller.send("hi there\r");
+    ASSERT_TRUE(one.both_show("hi there"));
+    one.caller.send("/");
+    ASSERT_TRUE(one.both_show("end Private Msg"));
+    one.caller.send("Q");
+    ASSERT_TRUE(one.both_show(menu_question));
+    two.door->settle(200);
+    EXPECT_EQ(two.sysop.dump().find("hello"), two.sysop.dump().rfind("hello")) << two.sysop.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CallersEnter,
+                         testing::Values(EnterCase{"StdioCrNul", Wiring::stdio, std::string("\r\0", 2)},
+                                         EnterCase{"StdioCrLf", Wiring::stdio, "\r\n"},
+                                         EnterCase{"TtyCrNul", Wiring::tty, std::string("\r\0", 2)}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 }  // namespace
 }  // namespace e2e

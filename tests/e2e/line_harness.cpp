@@ -295,6 +295,7 @@ std::string wiring_name(Wiring w) {
     case Wiring::door32_stdin: return "Door32Stdin";
     case Wiring::local_stdio: return "LocalDropFileStdio";
     case Wiring::door32_local_stdio: return "Door32LocalStdio";
+    case Wiring::door32_local_socket: return "Door32LocalSocket";
     }
     return "?";
 }
@@ -304,7 +305,7 @@ void PrintTo(Wiring w, std::ostream* os) { *os << wiring_name(w); }
 namespace {
 // The caller is a telnet client where the door's line speaks telnet.
 bool speaks_telnet(Wiring w, const std::vector<std::pair<std::string, std::string>>& env) {
-    bool on = w == Wiring::door32_telnet || w == Wiring::door32_stdin;
+    bool on = w == Wiring::door32_telnet || w == Wiring::door32_stdin || w == Wiring::door32_local_socket;
     for (const auto& [k, v] : env)
         if (k == "GABBLERY_TELNET") on = v == "on";
     return on;
@@ -317,6 +318,7 @@ WiredDoor::WiredDoor(Wiring w, bool ansi, std::vector<std::pair<std::string, std
     DoorConfig config = site.default_config();
     if (!node_dir.empty()) config.node_dir = node_dir.string() + "/";
     LineDoorOptions o;
+    int null_fd = -1;
     o.args = {site.config.string()};
     o.cwd = site.dir.path();
     o.console = &sysop;
@@ -342,6 +344,13 @@ WiredDoor::WiredDoor(Wiring w, bool ansi, std::vector<std::pair<std::string, std
         write_file(site.drop_dir / "DOOR32.SYS", door32_sys(2, -1, ansi));
         o.stdio = caller.door_fd();
         break;
+    case Wiring::door32_local_socket:
+        config.bbs_type = "DOOR32";
+        write_file(site.drop_dir / "DOOR32.SYS", door32_sys(0, door32_handle, ansi));
+        o.inherit = {{door32_handle, caller.door_fd()}};
+        null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        o.stdio = null_fd;
+        break;
     case Wiring::local_stdio:
     case Wiring::door32_local_stdio:
         if (w == Wiring::local_stdio) {
@@ -356,6 +365,7 @@ WiredDoor::WiredDoor(Wiring w, bool ansi, std::vector<std::pair<std::string, std
     }
     site.write_config(config);
     door = std::make_unique<LineDoor>(o, std::vector<CallerSide*>{&caller});
+    if (null_fd >= 0) ::close(null_fd);
     if (caller.door_fd() >= 0 && w != Wiring::tty) caller.release_door_end();
 }
 

@@ -153,6 +153,7 @@ enum class Wiring {
     door32_stdin,        // DOOR32.SYS comm type 2 with handle -1 and the caller on stdin
     local_stdio,         // DOOR.SYS "COM0:" with the caller on stdin, GABBLERY_LOCAL_LINE=stdio
     door32_local_stdio,  // DOOR32.SYS comm type 0 with the caller on stdin, GABBLERY_LOCAL_LINE=stdio
+    door32_local_socket, // DOOR32.SYS comm type 0 naming an inherited telnet socket, stdin on /dev/null
 };
 std::string wiring_name(Wiring w);
 void PrintTo(Wiring w, std::ostream* os);

@@ -182,6 +182,35 @@ TEST_F(DoorInput, CallersEscapeSequencesAreOneIgnoredKey) {
     }
 }
 
+TEST_F(DoorInput, CallersEnterIsOneKeyWhateverFollowsItsCr) {
+    caller_info.baud_rate = 2400;
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string incoming;
+        std::string keys;
+    } cases[] = {
+        {"CR NUL", "a\r\0b"s, "a\rb"},
+        {"CR LF", "a\r\nb", "a\rb"},
+        {"two Enters", "\r\0\r\n\r"s, "\r\r\r"},
+        {"a second NUL is a key", "\r\0\0"s, "\r\0"s},
+        {"NUL and LF alone are keys", "\0x\ny"s, "\0x\ny"s},
+        {"only straight after the CR", "\r\x1b[A\n", "\r\n"},
+    };
+    for (const auto& c : cases) {
+        line.incoming = c.incoming;
+        std::string got;
+        for (std::size_t i = 0; i < c.keys.size(); ++i) got.push_back(static_cast<char>(door_read_key()));
+        EXPECT_EQ(got, c.keys) << c.name;
+        EXPECT_FALSE(door_key_waiting()) << c.name;
+    }
+    // The rest of an Enter may come in a later read.
+    line.incoming = "\r";
+    EXPECT_EQ(door_read_key(), '\r');
+    line.incoming = "\nz";
+    EXPECT_EQ(door_read_key(), 'z');
+}
+
 TEST_F(DoorInput, CallersLoneEscIsAKeyAndASequenceMayArriveInPieces) {
     caller_info.baud_rate = 2400;
     line.incoming = "\x1b";

@@ -2,6 +2,9 @@
 // host's settings are read.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "platform/line_open.hpp"
@@ -52,13 +55,25 @@ TEST(SerialLineChoice, EachWayOfLaunching) {
         {"DOOR32 stdin wins over a local line", 0, {2, -1}, false, fd3_line, TelnetSetting::unset,
          stdio_line, true, false},
         {"DOOR32 comm type 3 is local", 0, {3, 7}, false, no_line, TelnetSetting::unset, {}, false, false},
+        {"DOOR32 local with a socket handle: the caller's connection", 0, {0, 4}, false, no_line,
+         TelnetSetting::unset, {Kind::fd, {}, 4}, true, false},
+        {"DOOR32 local with a socket handle, decoding left to the BBS", 0, {0, 3}, false, no_line, TelnetSetting::off,
+         {Kind::fd, {}, 3}, false, false},
+        {"DOOR32 local with a handle that is no socket", 0, {0, 1}, false, no_line, TelnetSetting::unset, {}, false,
+         false},
+        {"a local line wins over a DOOR32 local socket", 0, {0, 4}, false, stdio_line, TelnetSetting::unset,
+         stdio_line, false, false},
+        {"local logon never takes a DOOR32 local socket", 0, {0, 4}, true, no_line, TelnetSetting::unset, {}, false,
+         false},
         {"local logon never takes the local line", 0, {}, true, stdio_line, TelnetSetting::on, {}, false, false},
         {"COM5 is no port", 5, {}, false, no_line, TelnetSetting::unset, {}, false, false},
     };
     for (const auto& c : cases) {
-        // Handles below 5 are open here, as the BBS left them.
+        // Handles below 5 are open here, as the BBS left them; 3 and 4 are sockets.
         const bool handle_open = c.door32.handle >= 0 && c.door32.handle < 5;
-        CallerLineWiring wiring{c.port >= 1 && c.port <= 4 ? ttyS0 : LineTarget{}, c.local, c.telnet, handle_open};
+        const bool handle_socket = c.door32.handle == 3 || c.door32.handle == 4;
+        CallerLineWiring wiring{c.port >= 1 && c.port <= 4 ? ttyS0 : LineTarget{}, c.local, c.telnet, handle_open,
+                                handle_socket};
         const CallerLineChoice got = choose_caller_line(c.port, c.door32, c.local_logon, wiring);
         EXPECT_EQ(got.target, c.want) << c.name;
         EXPECT_EQ(got.options.telnet, c.telnet_on) << c.name;
@@ -88,6 +103,23 @@ TEST(LineTargetText, SystemConsolesByNameOrDevice) {
     EXPECT_FALSE(platform::consoles_include(consoles, "ttyS", 4, 6));
     EXPECT_FALSE(platform::consoles_include("", "ttyS0", 4, 64));
     EXPECT_FALSE(platform::consoles_include("ttyS00 -W- (EC p a) 4:640", "ttyS0", 4, 64));
+}
+
+TEST(LineTargetText, OnlyAConnectedStreamSocketIsACallersConnection) {
+    int pair[2], datagrams[2], pipe_ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM, 0, datagrams), 0);
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    const int unconnected = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(unconnected, 0);
+    EXPECT_TRUE(platform::descriptor_is_connected_socket(pair[0]));
+    EXPECT_FALSE(platform::descriptor_is_connected_socket(unconnected));
+    EXPECT_FALSE(platform::descriptor_is_connected_socket(datagrams[0]));
+    EXPECT_FALSE(platform::descriptor_is_connected_socket(pipe_ends[0]));
+    EXPECT_FALSE(platform::descriptor_is_connected_socket(-1));
+    EXPECT_FALSE(platform::descriptor_is_connected_socket(1L << 40));
+    for (int fd : {pair[0], pair[1], datagrams[0], datagrams[1], pipe_ends[0], pipe_ends[1], unconnected}) ::close(fd);
+    EXPECT_FALSE(platform::descriptor_is_connected_socket(pair[0]));
 }
 
 TEST(LineTargetText, ASettingMayNameTheSystemConsole) {
