@@ -10,6 +10,7 @@
 #include "app/online_lists.hpp"
 #include "app/presence.hpp"
 #include "app/screen_parts.hpp"
+#include "app/screen_runs.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
@@ -19,78 +20,77 @@ namespace {
 std::uint8_t upper(std::uint8_t k) { return k >= 'a' && k <= 'z' ? static_cast<std::uint8_t>(k - 'a' + 'A') : k; }
 
 void draw_alias_screen() {
+    const std::string name = caller_info.user_name.str() + "  ";
+    const std::string alias = caller_info.user_alias.str() + "  ";
+    // Each choice: " [" in its colour, the key in light grey, "] " and the label in white.
+    const Run screen[] = {
+        {color::white, rule(), line_end},
+        {color::light_grey, "       "}, {same_colour, door_title, line_end},
+        {color::white, rule(), line_end},
+        {same_colour, " ", line_end},
+        {color::light_grey, " ["}, {color::light_grey, "1"}, {color::white, "] "}, {color::white, name, line_end},
+        {color::white, " ["}, {color::light_grey, "2"}, {color::white, "] "}, {color::white, alias, line_end},
+        {color::white, " ["}, {color::light_grey, "3"}, {color::white, "] "}, {color::white, "New Alias ", line_end},
+        blank_line,
+        {color::white, " ["}, {color::light_grey, "Q"}, {color::white, "] "},
+        {color::white, "Quit / Exit Gabblery v0.01", line_end},
+        blank_line,
+        {color::white, rule(), line_end},
+        {color::light_grey, "             Please select your username from the above ? ", line_end},
+        {color::white, rule(), line_end},
+    };
     door_clear_screen();
-    door_set_color(color::white, color::black);
-    door_writeln(rule());
-    door_set_color(color::light_grey, color::black);
-    door_writeln(std::string("       ") + door_title);
-    door_set_color(color::white, color::black);
-    door_writeln(rule());
-    door_writeln(" ");
-    write_menu_choice(color::light_grey, "1", "");
-    door_writeln(caller_info.user_name.str() + "  ");
-    write_menu_choice(color::white, "2", "");
-    door_writeln(caller_info.user_alias.str() + "  ");
-    write_menu_choice(color::white, "3", "New Alias ");
-    door_writeln("");
-    door_writeln("");
-    write_menu_choice(color::white, "Q", "Quit / Exit Gabblery v0.01");
-    door_writeln("");
-    door_writeln("");
-    door_set_color(color::white, color::black);
-    door_writeln(rule());
-    door_set_color(color::light_grey, color::black);
-    door_writeln("             Please select your username from the above ? ");
-    door_set_color(color::white, color::black);
-    door_writeln(rule());
+    write_runs(screen);
     door_goto_xy(59, 12);
 }
 
+constexpr Run new_alias_prompt[] = {
+    blank_line,
+    blank_line,
+    blank_line,
+    {color::white, "Please enter an ALIAS. <ENTER Aborts>", line_end},
+    {color::yellow, "Enter ALIAS : "},
+    {color::white, ""},  // what the caller types
+};
+
 // True once an alias was typed; false after ENTER alone.
 bool ask_new_alias() {
-    door_writeln("");
-    door_writeln("");
-    door_writeln("");
-    door_set_color(color::white, color::black);
-    door_writeln("Please enter an ALIAS. <ENTER Aborts>");
-    door_set_color(color::yellow, color::black);
-    door_write("Enter ALIAS : ");
-    door_set_color(color::white, color::black);
+    write_runs(new_alias_prompt);
     String255 typed;
     door_read_line(typed);
     session_state.alias = typed.str();
     return !session_state.alias.empty();
 }
 
+// The choices as on the alias screen.
+constexpr Run main_menu_choices[] = {
+    {color::white, rule(), line_end},
+    {same_colour, " ", line_end},
+    {color::white, " ["}, {color::light_grey, "1"}, {color::white, "] "}, {color::white, "Change Username   "},
+    {color::white, " ["}, {color::light_grey, "2"}, {color::white, "] "},
+    {color::white, "Who is On-Line (All Users on Gabblery) ", line_end},
+    {color::white, " ["}, {color::light_grey, "3"}, {color::white, "] "}, {color::white, "Enter Chat-Mode", line_end},
+    blank_line,
+    {color::white, " ["}, {color::light_grey, "Q"}, {color::white, "] "},
+    {color::white, "Quit/Exit Gabblery", line_end},
+    blank_line,
+    {color::white, rule(), line_end},
+    {same_colour, " ", line_end},
+};
+
 void draw_main_menu() {
     door_clear_screen();
-    door_set_color(color::white, color::black);
-    door_writeln(rule());
+    write_runs({{color::white, rule(), line_end}});
     write_logo_block();
-    door_set_color(color::white, color::black);
-    door_writeln(rule());
+    write_runs({{color::white, rule(), line_end}});
     write_username_row();
-    door_set_color(color::white, color::black);
-    door_writeln(rule());
-    door_writeln(" ");
-    write_menu_choice(color::white, "1", "Change Username   ");
-    write_menu_choice(color::white, "2", "Who is On-Line (All Users on Gabblery) ");
-    door_writeln("");
-    write_menu_choice(color::white, "3", "Enter Chat-Mode");
-    door_writeln("");
-    door_writeln("");
-    write_menu_choice(color::white, "Q", "Quit/Exit Gabblery");
-    door_writeln("");
-    door_writeln("");
-    door_set_color(color::white, color::black);
-    door_writeln(rule());
-    door_writeln(" ");
-    door_set_color(color::light_grey, color::black);
-    door_write(" ");
-    door_set_color(color::white, color::black);
-    door_write_int(caller_info.minutes_allowed);
-    door_set_color(color::light_grey, color::black);
-    door_write(" Mins Remaining, Please enter your choice ? ");
+    write_runs(main_menu_choices);
+    const std::string minutes = std::to_string(caller_info.minutes_allowed);
+    write_runs({
+        {color::light_grey, " "},
+        {color::white, minutes},
+        {color::light_grey, " Mins Remaining, Please enter your choice ? "},
+    });
 }
 // Keys until one of the screen's choices: 1, 2, 3 or Q in either case.
 std::uint8_t read_alias_choice() {

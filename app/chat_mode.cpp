@@ -13,6 +13,7 @@
 #include "app/online_lists.hpp"
 #include "app/private_kick.hpp"
 #include "app/screen_parts.hpp"
+#include "app/screen_runs.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 #include "runtime/file_ops.hpp"
@@ -72,22 +73,49 @@ struct MessageWakeUps {
     int wait_ms() const { return rings_only ? chat_stray_look_ms : chat_rescan_ms; }
 };
 
-// White `open`, yellow `key`, white "]", yellow `rest`.
-void write_menu_entry(const char* open, const char* key, const char* rest) {
-    door_set_color(color::white, color::black);
-    door_write(open);
-    door_set_color(color::yellow, color::black);
-    door_write(key);
-    door_set_color(color::white, color::black);
-    door_write("]");
-    door_set_color(color::yellow, color::black);
-    door_write(rest);
-}
+// Each entry: white bracket, yellow key, white "]", yellow rest, white comma.
+constexpr Run command_menu[] = {
+    {color::dark_grey, rule(78), line_end},
+    {color::white, " ["}, {color::yellow, "S"}, {color::white, "]"}, {color::yellow, "end Private Msg"},
+    {color::white, ",  "},
+    {color::white, "["}, {color::yellow, "L"}, {color::white, "]"}, {color::yellow, "ist Users"},
+    {color::white, ",  "},
+    {color::white, " ["}, {color::yellow, "C"}, {color::white, "]"}, {color::yellow, "hange Conference"},
+    {color::white, ",  "},
+    {color::white, "["}, {color::yellow, "Q"}, {color::white, "]"}, {color::yellow, "uit"},
+    {color::white, ",  "},
+    {color::white, "["}, {color::yellow, "?"}, {color::white, "]"}, {color::yellow, " Help ", line_end},
+};
+constexpr Run command_menu_kick[] = {
+    {color::white, " ["}, {color::yellow, "K"}, {color::white, "]"}, {color::yellow, "ick user Off ("},
+    {color::white, "SysOp Only"},
+    {color::yellow, ")  ", line_end},
+};
+constexpr Run command_prompt[] = {
+    {color::dark_grey, rule(67)},
+    {color::white, " Choice >"},
+};
 
-void write_entry_end(const char* close) {
-    door_set_color(color::white, color::black);
-    door_write(close);
-}
+constexpr Run help_text[] = {
+    {color::yellow, "Chat Mode Help!", line_end},
+    {color::yellow, rule(15), line_end},
+    blank_line,
+    {color::white, " [S]end Private Messages - Send a PRIVATE message to ONLY one user ", line_end},
+    {color::white, "                           who is using Gabblery.", line_end},
+    {color::white, " [L]ist Users            - List ALL users who are currently using", line_end},
+    {color::white, "                           Gabblery. ", line_end},
+    {color::white, " [Q]uit                  - Quit / Exit the Chat Mode and return to the. ", line_end},
+    {color::white, "                           Main Menu", line_end},
+    {color::white, " [?] Help                - This Screen  ", line_end},
+    blank_line,
+    {color::yellow, "All messages / entries or OTHER than /command will be reguarded as", line_end},
+    {color::yellow, "a message and will be sent once ENTER is pressed! ", line_end},
+    blank_line,
+    blank_line,
+    {color::white, " \xC4 "},
+    {color::yellow, "Forced Pause "},
+    {color::white, "\xC4 Press any other key to continue \xC4 "},
+};
 }  // namespace
 
 void chat_mode() {
@@ -114,68 +142,35 @@ void chat_mode() {
 
 void show_chat_banner() {
     door_clear_screen();
-    door_set_color(color::white, color::black);
-    door_writeln(rule());
-    write_logo_row_with_caption(0, "  You have entered Chat Mode !");
-    write_logo_row_with_caption(1, "  Type /? at the prompt for Help. ");
-    write_logo_row_with_caption(2, "  Type / for Menu Options. ");
-    door_set_color(color::white, color::black);
-    door_writeln(rule());
-    door_set_color(color::white, color::black);
-    door_writeln(" ");
-    door_set_color(color::yellow, color::black);
+    write_captioned_logo(
+        {"  You have entered Chat Mode !", "  Type /? at the prompt for Help. ", "  Type / for Menu Options. "});
+    write_runs({{color::yellow, ""}});  // the chat lines that follow
 }
 
 void type_chat_message(std::uint8_t first_key) {
-    door_set_color(color::yellow, color::black);
-    door_write(session_state.alias);
-    door_set_color(color::white, color::black);
-    door_write(", ");
-    door_set_color(color::yellow, color::black);
-    door_write(caller_info.user_location.empty() ? std::string("Local User") : caller_info.user_location.str());
-    door_set_color(color::white, color::black);
-    door_write(".");
-    door_set_color(color::white, color::black);
-    door_write(" [");
-    door_set_color(color::light_cyan, color::black);
-    door_write("Type Message, ENTER to abort");
-    door_set_color(color::white, color::black);
-    door_writeln("] ");
-    door_set_color(color::yellow, color::black);
-    door_write("\xC0> ");
-    door_set_color(color::white, color::black);
+    const std::string_view own_location = caller_info.user_location;
+    const std::string_view location = own_location.empty() ? std::string_view("Local User") : own_location;
     const std::string first(1, static_cast<char>(first_key));
-    door_write(first);
+    write_runs({
+        {color::yellow, session_state.alias},
+        {color::white, ", "},
+        {color::yellow, location},
+        {color::white, "."},
+        {color::white, " ["},
+        {color::light_cyan, "Type Message, ENTER to abort"},
+        {color::white, "] ", line_end},
+        {color::yellow, "\xC0> "},
+        {color::white, first},  // the key that began the line, then the rest as typed
+    });
     String255 rest;
     door_read_line(rest);
     if (!rest.empty()) post_to_all_nodes(String255(first + rest.str()));
 }
 
 void chat_command_menu() {
-    door_set_color(color::dark_grey, color::black);
-    door_writeln(rule(78));
-    write_menu_entry(" [", "S", "end Private Msg");
-    write_entry_end(",  ");
-    write_menu_entry("[", "L", "ist Users");
-    write_entry_end(",  ");
-    write_menu_entry(" [", "C", "hange Conference");
-    write_entry_end(",  ");
-    write_menu_entry("[", "Q", "uit");
-    write_entry_end(",  ");
-    write_menu_entry("[", "?", " Help ");
-    door_writeln("");
-    if (caller_may_kick()) {
-        write_menu_entry(" [", "K", "ick user Off (");
-        door_set_color(color::white, color::black);
-        door_write("SysOp Only");
-        door_set_color(color::yellow, color::black);
-        door_writeln(")  ");
-    }
-    door_set_color(color::dark_grey, color::black);
-    door_write(rule(67));
-    door_set_color(color::white, color::black);
-    door_write(" Choice");
-    door_write(" >");
+    write_runs(command_menu);
+    if (caller_may_kick()) write_runs(command_menu_kick);
+    write_runs(command_prompt);
     switch (upper(door_read_key())) {
     case 'S':
         ask_private_recipient();
@@ -201,38 +196,7 @@ void chat_command_menu() {
 
 void chat_help() {
     door_clear_screen();
-    door_set_color(color::yellow, color::black);
-    door_writeln("Chat Mode Help!");
-    door_set_color(color::yellow, color::black);
-    door_writeln(rule(15));
-    door_writeln("");
-    const char* entries[] = {
-        " [S]end Private Messages - Send a PRIVATE message to ONLY one user ",
-        "                           who is using Gabblery.",
-        " [L]ist Users            - List ALL users who are currently using",
-        "                           Gabblery. ",
-        " [Q]uit                  - Quit / Exit the Chat Mode and return to the. ",
-        "                           Main Menu",
-        " [?] Help                - This Screen  ",
-    };
-    for (const char* line : entries) {
-        door_set_color(color::white, color::black);
-        door_writeln(line);
-    }
-    door_writeln("");
-    door_set_color(color::yellow, color::black);
-    door_writeln("All messages / entries or OTHER than /command will be reguarded as");
-    door_set_color(color::yellow, color::black);
-    door_writeln("a message and will be sent once ENTER is pressed! ");
-    door_writeln("");
-    door_writeln("");
-    door_set_color(color::white, color::black);
-    door_write(" \xC4 ");
-    door_set_color(color::yellow, color::black);
-    door_write("Forced Pause ");
-    door_set_color(color::white, color::black);
-    door_write("\xC4 ");
-    door_write("Press any other key to continue \xC4 ");
+    write_runs(help_text);
     door_read_key();
     show_chat_banner();
 }

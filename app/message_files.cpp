@@ -23,6 +23,7 @@
 #include "app/foreign_text.hpp"
 #include "app/node_directory.hpp"
 #include "app/screen_parts.hpp"
+#include "app/screen_runs.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
@@ -218,30 +219,21 @@ void collect_rung_messages(int highest_rung) {
 }
 
 void show_message(const ChatMessage& m) {
-    door_set_color(color::yellow, color::black);
-    door_write(neutralise_controls(m.sender));
-    door_set_color(color::white, color::black);
-    door_write(", ");
-    door_set_color(color::yellow, color::black);
-    door_write(neutralise_controls(m.origin));
-    door_set_color(color::white, color::black);
-    door_writeln(".");
-    door_set_color(color::yellow, color::black);
-    door_write("\xC0 ");
-    door_set_color(color::white, color::black);
-    door_writeln(neutralise_controls(m.text));
+    const std::string sender = neutralise_controls(m.sender);
+    const std::string origin = neutralise_controls(m.origin);
+    const std::string text = neutralise_controls(m.text);
+    write_runs({
+        {color::yellow, sender},
+        {color::white, ", "},
+        {color::yellow, origin},
+        {color::white, ".", line_end},
+        {color::yellow, "\xC0 "},
+        {color::white, text, line_end},
+    });
 }
 
 void show_kicked_off() {
     door_clear_screen();
-    door_set_color(color::white, color::black);
-    door_writeln(rule());
-    write_logo_row_with_caption(0, "  You have been kicked off ");
-    write_logo_row_with_caption(1, "  Gabblery by a System   ");
-    write_logo_row_with_caption(2, "  Operator.  ");
-    door_set_color(color::white, color::black);
-    door_writeln(rule());
-    door_set_color(color::white, color::black);
-    door_writeln(" ");
+    write_captioned_logo({"  You have been kicked off ", "  Gabblery by a System   ", "  Operator.  "});
     door_halt(0);
 }

@@ -3,10 +3,12 @@
 // instead of failing the reader.
 #include "app/online_lists.hpp"
 
+#include <array>
 #include <optional>
 
 #include "app/foreign_text.hpp"
 #include "app/screen_parts.hpp"
+#include "app/screen_runs.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 
@@ -15,48 +17,69 @@ constexpr int rows_per_page = 15;
 
 enum class ListKind { all_users, conference };
 
-std::string border(const char* left, char line, const char* joint, const char* right) {
-    return std::string(left) + std::string(8, line) + joint + std::string(27, line) + joint + std::string(29, line) +
-           joint + std::string(9, line) + right;
+// The table's top or bottom edge: columns of 8, 27, 29 and 9 between joints.
+using Border = std::array<char, 78>;
+constexpr Border border(char left, char line, char joint, char right) {
+    Border b{};
+    std::size_t at = 0;
+    b[at++] = left;
+    for (const std::size_t width : {8, 27, 29, 9}) {
+        for (std::size_t i = 0; i < width; ++i) b[at++] = line;
+        b[at++] = joint;
+    }
+    b[at - 1] = right;
+    return b;
 }
+constexpr Border top_border = border('\xDA', '\xC4', '\xC2', '\xBF');
+constexpr Border bottom_border = border('\xD4', '\xCD', '\xCF', '\xBE');
+
+constexpr Run column_heading[] = {
+    {color::white, {top_border.data(), top_border.size()}, line_end},
+    {color::white, "\xB3"},
+    {color::yellow, " Node #"},
+    {color::white, " \xB3"},
+    {color::yellow, "   Name of User On-line    "},
+    {color::white, "\xB3"},
+    {color::yellow, "   Location of User on-line"},
+    {color::white, "  \xB3 "},
+    {color::yellow, " Speed  "},
+    {color::white, "\xB3", line_end},
+    {color::white, {bottom_border.data(), bottom_border.size()}, line_end},
+};
+
+constexpr Run end_of_list[] = {
+    blank_line,
+    {color::white, " \xC4 "},
+    {color::yellow, "End of list "},
+    {color::white, "\xC4 Press any key to continue \xC4 "},
+};
+
+constexpr Run pause_prompt[] = {
+    blank_line,
+    {color::white, " \xC4 "},
+    {color::yellow, "Forced Pause "},
+    {color::white, "\xC4 ["},
+    {color::yellow, "Q"},
+    {color::white, "]uit, Press any other key to continue \xC4 "},
+};
 
 void draw_header(ListKind kind, int page) {
     door_clear_screen();
     const bool all = kind == ListKind::all_users;
     const std::int16_t c = all && page > 1 ? color::yellow : color::white;
-    door_set_color(c, color::black);
-    door_writeln(all ? " List of ALL users logged onto Gabblery : " : " List of users in this current conference area : ");
-    door_set_color(c, color::black);
-    door_writeln(rule(all ? 42 : 49));
-    door_set_color(c, color::black);
-    door_writeln("");
-    if (!all && page > 1) {
-        door_set_color(color::yellow, color::black);
-        door_write(" Current Conference Area : ");
-        door_set_color(color::white, color::black);
-        door_writeln(session_state.conference_name);
-        door_writeln("");
-    }
-    const std::pair<std::int16_t, const char*> heading[] = {
-        {color::white, "\xB3"},
-        {color::yellow, " Node #"},
-        {color::white, " \xB3"},
-        {color::yellow, "   Name of User On-line    "},
-        {color::white, "\xB3"},
-        {color::yellow, "   Location of User on-line"},
-        {color::white, "  \xB3 "},
-        {color::yellow, " Speed  "},
-    };
-    door_set_color(color::white, color::black);
-    door_writeln(border("\xDA", '\xC4', "\xC2", "\xBF"));
-    for (const auto& [colour, text] : heading) {
-        door_set_color(colour, color::black);
-        door_write(text);
-    }
-    door_set_color(color::white, color::black);
-    door_writeln("\xB3");
-    door_set_color(color::white, color::black);
-    door_writeln(border("\xD4", '\xCD', "\xCF", "\xBE"));
+    write_runs({
+        {c, all ? " List of ALL users logged onto Gabblery : " : " List of users in this current conference area : ",
+         line_end},
+        {c, rule(all ? 42 : 49), line_end},
+        {c, "", line_end},
+    });
+    if (!all && page > 1)
+        write_runs({
+            {color::yellow, " Current Conference Area : "},
+            {color::white, session_state.conference_name, line_end},
+            blank_line,
+        });
+    write_runs(column_heading);
 }
 
 void run_list(ListKind kind) {
@@ -76,13 +99,7 @@ void run_list(ListKind kind) {
         if (session_state.list_aborted) break;
     }
     if (!session_state.list_aborted) {
-        door_writeln("");
-        door_set_color(color::white, color::black);
-        door_write(" \xC4 ");
-        door_set_color(color::yellow, color::black);
-        door_write("End of list ");
-        door_set_color(color::white, color::black);
-        door_write("\xC4 Press any key to continue \xC4 ");
+        write_runs(end_of_list);
         door_read_key();
     }
     session_state.list_aborted = false;
@@ -112,17 +129,7 @@ std::string presence_row(int n, const PresenceRecord& r) {
 void print_presence_row(int n, const PresenceRecord& r) { door_writeln(presence_row(n, r)); }
 
 void forced_pause() {
-    door_writeln("");
-    door_set_color(color::white, color::black);
-    door_write(" \xC4 ");
-    door_set_color(color::yellow, color::black);
-    door_write("Forced Pause ");
-    door_set_color(color::white, color::black);
-    door_write("\xC4 [");
-    door_set_color(color::yellow, color::black);
-    door_write("Q");
-    door_set_color(color::white, color::black);
-    door_write("]uit, Press any other key to continue \xC4 ");
+    write_runs(pause_prompt);
     const std::uint8_t k = door_read_key();
     door_writeln("");
     if (k == 'Q' || k == 'q') session_state.list_aborted = true;

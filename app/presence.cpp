@@ -6,6 +6,7 @@
 #include "app/presence.hpp"
 
 #include "app/screen_parts.hpp"
+#include "app/screen_runs.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
@@ -14,6 +15,13 @@
 
 namespace {
 void dot() { door_write("."); }
+
+constexpr Run adding_name[] = {
+    {color::white, rule(), line_end},
+    {same_colour, " ", line_end},
+    {same_colour, " Adding name to list of users on-line "},
+    {color::light_grey, ""},  // the dots of progress
+};
 
 void check(int e, NodeFileDraft& d, std::string_view name) {
     if (e == 0) return;
@@ -26,11 +34,7 @@ void presence_write() {
     door_clear_screen();
     door_writeln(rule());
     write_username_row();
-    door_set_color(color::white, color::black);
-    door_writeln(rule());
-    door_writeln(" ");
-    door_write(" Adding name to list of users on-line ");
-    door_set_color(color::light_grey, color::black);
+    write_runs(adding_name);
     dot();
     const std::string name = presence_file_name(caller_info.node_number);
     dot();

@@ -9,31 +9,49 @@
 #include "app/foreign_text.hpp"
 #include "app/message_files.hpp"
 #include "app/screen_parts.hpp"
+#include "app/screen_runs.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 
 namespace {
 enum class Purpose { private_message, kick };
 
+constexpr Run node_prompt[] = {
+    blank_line,
+    blank_line,
+    {color::yellow, "Enter Node Number Recipient (ie. 1, 2 ... etc ) : "},
+    {color::white, ""},  // the node as typed
+};
+constexpr Run no_node_typed[] = {
+    {color::light_red, "Message Aborted!"},
+    {color::white, ""},
+};
+constexpr Run not_online[] = {
+    {color::light_red, "User not currently using Gabblery ... Returning to Chat Mode ...", line_end},
+};
+constexpr Run returning[] = {{color::white, "Returning to Chat Mode ... ", line_end}};
+constexpr Run details_question[] = {{color::yellow, "Are the above recipient details correct ? (y/N) "}};
+constexpr Run kick_question[] = {
+    {color::yellow, "Are the above recipient details correct ? (y/N) ", line_end},
+    {same_colour, "Confirming the above will kick the user off gabblery!", line_end},
+};
+constexpr Run message_prompt[] = {{color::white, "Message > "}};
+constexpr Run message_sent[] = {{color::yellow, "Message Sent ... ", line_end}};
+constexpr Run message_aborted[] = {{color::light_red, "Message Aborted!", line_end}, blank_line};
+constexpr Run kicking[] = {{color::yellow, "Kicking Off User ... ", line_end}};
+
 void ask_node(Purpose purpose) {
-    door_writeln("");
-    door_writeln("");
-    door_set_color(color::yellow, color::black);
-    door_write("Enter Node Number Recipient (ie. 1, 2 ... etc ) : ");
-    door_set_color(color::white, color::black);
+    write_runs(node_prompt);
     String255 node_text;
     door_read_line(node_text);
     if (node_text.empty()) {
-        door_set_color(color::light_red, color::black);
-        door_write("Message Aborted!");
-        door_set_color(color::white, color::black);
+        write_runs(no_node_typed);
         return;
     }
     const std::optional<PresenceRecord> recipient =
         is_node_text(node_text) ? presence_read(presence_file_name(std::string_view(node_text))) : std::nullopt;
     if (!recipient) {
-        door_set_color(color::light_red, color::black);
-        door_writeln("User not currently using Gabblery ... Returning to Chat Mode ...");
+        write_runs(not_online);
         door_beep();
         return;
     }
@@ -45,27 +63,22 @@ void ask_node(Purpose purpose) {
 
 void recipient_screen(std::string_view title, std::size_t rule_width, std::string_view node_text,
                       const PresenceRecord& r) {
+    const std::string alias = neutralise_controls(r.alias);
+    const std::string location = r.location.empty() ? std::string("Local User") : neutralise_controls(r.location);
     door_clear_screen();
-    door_set_color(color::yellow, color::black);
-    door_writeln(title);
-    door_set_color(color::yellow, color::black);
-    door_writeln(rule(rule_width));
-    door_writeln("");
-    door_set_color(color::white, color::black);
-    door_write("Node # ");
-    door_set_color(color::yellow, color::black);
-    door_writeln(node_text);
-    door_set_color(color::white, color::black);
-    door_write("Recipient : ");
-    door_set_color(color::yellow, color::black);
-    door_write(neutralise_controls(r.alias));
-    door_set_color(color::white, color::black);
-    door_write(", ");
-    door_set_color(color::yellow, color::black);
-    door_write(r.location.empty() ? std::string("Local User") : neutralise_controls(r.location));
-    door_set_color(color::white, color::black);
-    door_writeln(". ");
-    door_writeln("");
+    write_runs({
+        {color::yellow, title, line_end},
+        {color::yellow, rule(rule_width), line_end},
+        blank_line,
+        {color::white, "Node # "},
+        {color::yellow, node_text, line_end},
+        {color::white, "Recipient : "},
+        {color::yellow, alias},
+        {color::white, ", "},
+        {color::yellow, location},
+        {color::white, ". ", line_end},
+        blank_line,
+    });
 }
 
 bool confirmed() {
@@ -77,8 +90,7 @@ bool confirmed() {
     }
     door_writeln("No");
     door_writeln("");
-    door_set_color(color::white, color::black);
-    door_writeln("Returning to Chat Mode ... ");
+    write_runs(returning);
     return false;
 }
 }  // namespace
@@ -95,34 +107,25 @@ void ask_kick_target() { ask_node(Purpose::kick); }
 
 void send_private_message(std::string_view node_text, const PresenceRecord& recipient) {
     recipient_screen("Send Private Message : ", 23, node_text, recipient);
-    door_set_color(color::yellow, color::black);
-    door_write("Are the above recipient details correct ? (y/N) ");
+    write_runs(details_question);
     if (!confirmed()) return;
-    door_set_color(color::white, color::black);
-    door_write("Message > ");
+    write_runs(message_prompt);
     String255 text;
     door_read_line(text);
     if (!text.empty() && text.str() != kick_order_marker &&
         deliver_message(node_text, session_state.alias, sender_origin(), String255("PRIVATE : " + text.str()))) {
-        door_set_color(color::yellow, color::black);
-        door_writeln("Message Sent ... ");
+        write_runs(message_sent);
         return;
     }
-    door_set_color(color::light_red, color::black);
-    door_writeln("Message Aborted!");
-    door_writeln("");
-    door_set_color(color::white, color::black);
-    door_writeln("Returning to Chat Mode ... ");
+    write_runs(message_aborted);
+    write_runs(returning);
 }
 
 void kick_user(std::string_view node_text, const PresenceRecord& recipient) {
     recipient_screen("Kick User Off Gabblery : ", 24, node_text, recipient);
-    door_set_color(color::yellow, color::black);
-    door_writeln("Are the above recipient details correct ? (y/N) ");
-    door_writeln("Confirming the above will kick the user off gabblery!");
+    write_runs(kick_question);
     if (!confirmed()) return;
     door_set_color(color::white, color::black);
     deliver_kick_order(node_text);
-    door_set_color(color::yellow, color::black);
-    door_writeln("Kicking Off User ... ");
+    write_runs(kicking);
 }

@@ -7,6 +7,7 @@
 
 #include "app/alias_menu.hpp"
 #include "app/screen_parts.hpp"
+#include "app/screen_runs.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
@@ -16,19 +17,43 @@
 SessionState session_state;
 
 namespace {
-void write_title_line() { door_writeln(std::string("     ") + door_title); }
+constexpr Run screen_head_top[] = {{color::white, rule(), line_end}, blank_line};
+constexpr Run screen_head_title[] = {
+    {color::white, "", line_end},
+    {same_colour, "     "}, {same_colour, door_title, line_end},
+};
 
 // The top of the welcome and farewell screens: rule, logo, title line.
 void write_screen_head() {
     door_clear_screen();
-    door_set_color(color::white, color::black);
-    door_writeln(rule());
-    door_writeln("");
+    write_runs(screen_head_top);
     write_logo_block();
-    door_set_color(color::white, color::black);
-    door_writeln("");
-    write_title_line();
+    write_runs(screen_head_title);
 }
+
+constexpr Run welcome_text[] = {
+    blank_line,
+    {color::light_grey, "", line_end},
+    {color::white, rule(), line_end},
+    {same_colour, " ", line_end},
+    {same_colour, " Welcome to Gabblery v0.01 a Multi-User / Multi-Node Chatting Door  ", line_end},
+    {same_colour, " for users wishing to communicate with each other while on-line.", line_end},
+    {same_colour, " ", line_end},
+    {color::light_green, " Do you wish to continue ? "},
+    {color::white, ""},  // the answer
+};
+
+constexpr Run farewell_text[] = {{same_colour, rule(), line_end}, blank_line};
+
+constexpr Run goodbye_lines[] = {
+    blank_line,
+    {color::yellow, "Thank you for using "}, {same_colour, door_title}, {same_colour, " ... ", line_end},
+    blank_line,
+    blank_line,
+    {color::white, "Returning you to the BBS ... ", line_end},
+    blank_line,
+    {color::white, ""},
+};
 
 bool is_key(std::uint8_t k, std::uint8_t upper) { return k == upper || k == upper + ('a' - 'A'); }
 
@@ -66,18 +91,7 @@ void check_node_directory() {
 
 void welcome_screen() {
     write_screen_head();
-    door_writeln("");
-    door_set_color(color::light_grey, color::black);
-    door_writeln("");
-    door_set_color(color::white, color::black);
-    door_writeln(rule());
-    door_writeln(" ");
-    door_writeln(" Welcome to Gabblery v0.01 a Multi-User / Multi-Node Chatting Door  ");
-    door_writeln(" for users wishing to communicate with each other while on-line.");
-    door_writeln(" ");
-    door_set_color(color::light_green, color::black);
-    door_write(" Do you wish to continue ? ");
-    door_set_color(color::white, color::black);
+    write_runs(welcome_text);
     do session_state.last_key = door_read_key();
     while (!is_key(session_state.last_key, 'Y') && !is_key(session_state.last_key, 'N'));
     if (is_key(session_state.last_key, 'Y')) {
@@ -90,8 +104,7 @@ void welcome_screen() {
 
 void farewell_screen() {
     write_screen_head();
-    door_writeln(rule());
-    door_writeln("");
+    write_runs(farewell_text);
     door_halt(0);
 }
 
@@ -99,15 +112,7 @@ void door_exit_steps() {
     // Without a node directory there is nothing to sweep, and a second
     // report would follow the start-up failure.
     if (session_state.node_dir_found) node_files_sweep();
-    door_writeln("");
-    door_set_color(color::yellow, color::black);
-    door_writeln(std::string("Thank you for using ") + door_title + " ... ");
-    door_writeln("");
-    door_writeln("");
-    door_set_color(color::white, color::black);
-    door_writeln("Returning you to the BBS ... ");
-    door_writeln("");
-    door_set_color(color::white, color::black);
+    write_runs(goodbye_lines);
     // door_shutdown is next in the exit chain.
 }
 
