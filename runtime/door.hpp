@@ -75,7 +75,10 @@ struct CommandLine {
 };
 extern CommandLine command_line;
 
-// Start-up and shutdown of the door kit.
+// Start-up and shutdown of the door kit. door_console_open comes first:
+// signal handlers, the local console (one that cannot be opened is a
+// start-up failure), and its close as the last step of every ending.
+void door_console_open();
 void door_init(int argc, char** argv);
 void door_shutdown();
 

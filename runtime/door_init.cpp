@@ -1,8 +1,10 @@
 // Start-up and shutdown of the door kit, and its global records.
+#include <cstring>
 #include <string>
 
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
+#include "platform/process.hpp"
 #include "runtime/command_options.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_config.hpp"
@@ -30,6 +32,13 @@ void prepare_console() {
     platform::screen_set_window(s, 1, 1, 80, 23);
 }
 }  // namespace
+
+void door_console_open() {
+    platform::install_signal_handlers();
+    platform::set_final_hook(platform::console_close);
+    if (const platform::ConsoleOpenFailure f = platform::console_open(-1); f.error != 0)
+        door_startup_failure("\xFE ERROR: Unable to open GABBLERY_CONSOLE '" + f.path + "' (" + std::strerror(f.error) + ")!");
+}
 
 void door_init(int argc, char** argv) {
     const CommandOptions options = parse_command_options(argc, argv);
