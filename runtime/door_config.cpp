@@ -42,6 +42,8 @@ std::string upper_case(std::string_view s) {
     return out;
 }
 
+bool local_logon_requested() { return upper_case(command_line.param(2)) == "/L"; }
+
 std::string with_final_separator(std::string_view dir) {
     std::string d(dir);
     if (d.empty() || (d.back() != '/' && d.back() != '\\')) d += '/';
@@ -64,7 +66,7 @@ void read_config() {
     text_close(f);
     if (f.failed()) door_startup_failure("\xfe Error in configuration file '" + path + "'!");
 
-    if (command_line.param_count() >= 2 && upper_case(command_line.param(2)) == "/L") {
+    if (local_logon_requested()) {
         local_logon();
         return;
     }

@@ -34,7 +34,7 @@ constexpr std::int64_t held_output_limit_ms = 3 * 60'000;
 // A cursor-position report is a dozen bytes; the probe reads no more of it.
 constexpr int probe_reply_limit = 64;
 
-bool remote() { return caller_info.baud_rate != 0; }
+bool remote() { return caller_is_remote(caller_info); }
 
 // An unfinished escape sequence (or a lone ESC) at the front of the caller's
 // bytes, and since when it has been that long.

@@ -12,7 +12,7 @@
 namespace {
 constexpr char ansi_digit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
-bool remote() { return caller_info.baud_rate != 0; }
+bool remote() { return caller_is_remote(caller_info); }
 std::uint8_t local_attr() { return platform::console().screen.attr; }
 }  // namespace
 

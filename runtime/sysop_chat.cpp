@@ -40,7 +40,7 @@ struct ChatHalf {
     int row;
 };
 
-bool remote() { return caller_info.baud_rate != 0; }
+bool remote() { return caller_is_remote(caller_info); }
 std::int32_t now_seconds() { return session_seconds(); }
 
 std::string characters(std::span<const Cell> cells) {
