@@ -4,13 +4,11 @@
 #include <charconv>
 
 #include "platform/cp437.hpp"
+#include "platform/pc_colour.hpp"
 
 namespace platform {
 
 namespace {
-
-// PC colour numbers put blue in bit 0 and red in bit 2; ANSI the other way.
-constexpr char ansi_digit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 struct Clip {
     int rows;
@@ -44,8 +42,6 @@ void append_cup(std::string& out, int row, int col) {
 
 int utf8_length(char32_t u) { return u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10000 ? 3 : 4; }
 
-std::size_t index_of(int row, int col) { return static_cast<std::size_t>((row - 1) * screen_cols + (col - 1)); }
-
 // One frame's output with the terminal state it leaves behind.
 struct Painter {
     std::string& out;
@@ -59,7 +55,7 @@ struct Painter {
             st.sgr_attr = c.attr;
         }
         append_utf8(out, cp437_to_unicode(c.ch));
-        st.shown[index_of(row, col)] = c;
+        st.shown[cell_index(col, row)] = c;
         // In the terminal's last column the cursor waits for a deferred wrap
         // whose handling differs between terminals: treat it as lost.
         if (col >= term_cols) {
@@ -99,7 +95,7 @@ void draw_cells(Painter& p, Clip clip, bool all) {
     for (int row = 1; row <= clip.rows; ++row) {
         for (int col = 1; col <= clip.cols; ++col) {
             const Cell cell = p.screen.at(col, row);
-            if (!all && cell == p.st.shown[index_of(row, col)]) continue;
+            if (!all && cell == p.st.shown[cell_index(col, row)]) continue;
             p.move_to(row, col);
             p.glyph(cell, row, col);
         }
@@ -127,9 +123,9 @@ void show_cursor(Painter& p, Clip clip) {
 std::string attr_to_sgr(std::uint8_t attr) {
     std::string s = "\x1b[0;";
     s += (attr & 0x08) ? '9' : '3';
-    s += ansi_digit[attr & 7];
+    s += static_cast<char>('0' + swap_pc_ansi_colour(attr));
     s += ";4";
-    s += ansi_digit[(attr >> 4) & 7];
+    s += static_cast<char>('0' + swap_pc_ansi_colour(attr >> 4));
     if (attr & 0x80) s += ";5";
     s += 'm';
     return s;
