@@ -35,10 +35,11 @@ void local_logon() {
 }
 }  // namespace
 
+std::uint8_t upper_case(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c; }
+
 std::string upper_case(std::string_view s) {
     std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : out) c = static_cast<char>(upper_case(static_cast<std::uint8_t>(c)));
     return out;
 }
 

@@ -2,10 +2,12 @@
 // and where, or a local logon.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 // a to z become A to Z; every other byte stays.
+std::uint8_t upper_case(std::uint8_t c);
 std::string upper_case(std::string_view s);
 
 // The command line asks for a local logon: "/L", in either case, as its
