@@ -49,7 +49,7 @@ TEST_P(BbsRecipe, OneConfigurationServesTheNodeNamedOnTheCommandLine) {
     CallerSide caller(r.caller == Recipe::Caller::pty_as_stdio ? CallerSide::Kind::pty : CallerSide::Kind::socket,
                       telnet);
     LineDoorOptions o;
-    o.cwd = site.dir.path();
+    o.cwd = site.dir.path;
     std::string drop_file;
     if (r.caller == Recipe::Caller::door32_socket) {
         drop_file = door32_sys(2, door32_handle);

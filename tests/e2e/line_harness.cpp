@@ -318,7 +318,7 @@ WiredDoor::WiredDoor(Wiring w, bool ansi, std::vector<std::pair<std::string, std
     if (!node_dir.empty()) config.node_dir = node_dir.string() + "/";
     LineDoorOptions o;
     o.args = {site.config.string()};
-    o.cwd = site.dir.path();
+    o.cwd = site.dir.path;
     o.console = &sysop;
     o.env = std::move(env);
     switch (w) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/text_file.hpp"
-#include "temp_dir.hpp"
+#include "../temp_dir.hpp"
 
 namespace {
 TEST(TextFile, LinesEndAtCrWithAnOptionalLf) {
