@@ -159,7 +159,7 @@ namespace {
 bool looks_empty(const Cell& c) { return (c.ch == ' ' || c.ch == 0 || c.ch == 0xFF) && (c.attr & 0x70) == 0; }
 }  // namespace
 
-std::string render_end(const RenderState& /*state*/, const Screen& screen, TermSize size) {
+std::string render_end(const Screen& screen, TermSize size) {
     const Clip clip = clip_of(size);
     int last = 0;
     for (int row = 1; row <= clip.rows; ++row)

@@ -3,7 +3,9 @@
 // shape. Pure model: nothing here touches a terminal.
 //
 // Invariants: the window lies inside the screen; the cursor lies inside the
-// window. Positions passed in and out are window-relative, 1-based.
+// window. Positions are 1-based: the cursor moves and reports relative to
+// the window; cells (at, cell_index) and windows are addressed in screen
+// positions.
 #pragma once
 
 #include <array>
