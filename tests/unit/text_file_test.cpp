@@ -107,6 +107,16 @@ TEST(TextFile, NumericItems) {
     EXPECT_FALSE(f.failed());
 }
 
+TEST(TextFile, NumericItemsTakeAtMost32Bytes) {
+    // Leading zeros make the 33rd byte the one that would change the value.
+    TextFile f;
+    text_open_bytes(f, std::string(31, '0') + "7\r\n" + std::string(32, '0') + "7\r\n5\r\n");
+    EXPECT_EQ(text_read_number_line(f), 7);
+    EXPECT_EQ(text_read_number_line(f), 0);  // the cut run is the number; the rest of its line is passed over
+    EXPECT_EQ(text_read_number_line(f), 5);
+    EXPECT_FALSE(f.failed());
+}
+
 TEST(TextFile, BadNumberIsAStickyReadError) {
     TextFile f;
     text_open_bytes(f, "GAP\r\nabc\r\n5\r\nmore\r\n");
