@@ -39,6 +39,7 @@ protected:
     }
     void TearDown() override {
         drop_file_after_test = nullptr;
+        door32_line = Door32Line{};  // a later test's serial_open would take its handle
         DoorFixture::TearDown();
     }
 
