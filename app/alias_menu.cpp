@@ -13,12 +13,11 @@
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
+#include "runtime/door_config.hpp"
 #include "runtime/door_exit.hpp"
 #include "runtime/sysop_attach.hpp"
 
 namespace {
-std::uint8_t upper(std::uint8_t k) { return k >= 'a' && k <= 'z' ? static_cast<std::uint8_t>(k - 'a' + 'A') : k; }
-
 void draw_alias_screen() {
     const std::string name = caller_info.user_name.str() + "  ";
     const std::string alias = caller_info.user_alias.str() + "  ";
@@ -97,7 +96,7 @@ std::uint8_t read_alias_choice() {
     std::uint8_t k = 0;
     do {
         session_state.last_key = door_read_key();
-        k = upper(session_state.last_key);
+        k = upper_case(session_state.last_key);
     } while (k != '1' && k != '2' && k != '3' && k != 'Q');
     return k;
 }
@@ -124,7 +123,7 @@ void main_menu() {
     for (;;) {
         door_set_activity("main menu");
         draw_main_menu();
-        switch (upper(door_read_key())) {
+        switch (upper_case(door_read_key())) {
         case '1': alias_selection(); break;
         case '2': list_all_users(); break;
         case '3': chat_mode(); break;

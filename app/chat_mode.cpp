@@ -16,12 +16,11 @@
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
+#include "runtime/door_config.hpp"
 #include "runtime/file_ops.hpp"
 #include "runtime/sysop_attach.hpp"
 
 namespace {
-std::uint8_t upper(std::uint8_t k) { return k >= 'a' && k <= 'z' ? static_cast<std::uint8_t>(k - 'a' + 'A') : k; }
-
 // How chat mode learns of new messages, for as long as it runs, also when
 // an ending unwinds it. Where the node's bell works and the file system
 // notifies every change, a ring starts a scan: of the slots by name up to
@@ -171,7 +170,7 @@ void chat_command_menu() {
     write_runs(command_menu);
     if (caller_may_kick()) write_runs(command_menu_kick);
     write_runs(command_prompt);
-    switch (upper(door_read_key())) {
+    switch (upper_case(door_read_key())) {
     case 'S':
         ask_private_recipient();
         door_writeln("");

@@ -31,9 +31,6 @@
 #include "runtime/text_file.hpp"
 
 namespace {
-constexpr int highest_slot = 999;
-constexpr int scan_miss_limit = 15;
-
 [[noreturn]] void write_failed(int e, NodeFileDraft& d, std::string_view name) {
     door_draft_discard(d);
     door_fatal_io_error(e, "cannot write", name);
@@ -60,14 +57,14 @@ int link_into_slot(NodeFileDraft& draft, const NodeDirectoryLook& look, std::str
         const std::string name = message_file_name(node_text, slot);
         int e = 0;
         int rung = slot;
-        if (slot == highest_slot && taken(slot)) {
+        if (slot == highest_message_slot && taken(slot)) {
             e = door_draft_link_replacing(draft, slots.name(slot));
             if (slots.name(slot) != name) rung = 0;
         } else {
             e = door_draft_link_new(draft, name);
             // Taken meanwhile by another sender: the next slot, or the
             // replacement of the last one.
-            if (e == EEXIST && slot < highest_slot) {
+            if (e == EEXIST && slot < highest_message_slot) {
                 from = slot + 1;
                 continue;
             }
@@ -133,9 +130,9 @@ std::string sender_origin() {
 }
 
 int find_message_slot(const std::function<bool(int)>& taken, int from) {
-    for (int slot = std::max(from, 1); slot < highest_slot; ++slot)
+    for (int slot = std::max(from, 1); slot < highest_message_slot; ++slot)
         if (!taken(slot)) return slot;
-    return highest_slot;
+    return highest_message_slot;
 }
 
 bool deliver_message(std::string_view node_text, std::string_view sender, std::string_view origin,
@@ -180,12 +177,12 @@ void post_to_all_nodes(std::string_view text) {
 
 int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {
     int misses = 0;
-    for (int slot = 1; slot <= highest_slot; ++slot) {
+    for (int slot = 1; slot <= highest_message_slot; ++slot) {
         if (!take(slot)) ++misses;
         // Never reset: the walk stops at the fifteenth absent slot overall.
-        if (misses >= scan_miss_limit && !taken_above(slot)) return slot;
+        if (misses >= slot_miss_limit && !taken_above(slot)) return slot;
     }
-    return highest_slot;
+    return highest_message_slot;
 }
 
 namespace {
@@ -193,7 +190,7 @@ namespace {
 // there is none.
 bool take_and_show(int slot, const std::string& name) {
     ChatMessage m;
-    if (name.empty() || !take_message(name, slot == highest_slot, m)) return false;
+    if (name.empty() || !take_message(name, slot == highest_message_slot, m)) return false;
     if (is_kick_order(m.origin, m.text)) show_kicked_off();
     show_message(m);
     door_check_hangup();

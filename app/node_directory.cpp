@@ -63,18 +63,18 @@ MessageSlots NodeDirectoryLook::message_slots(std::string_view node_text) const 
     if (slots.listed) {
         const std::string stem = door_config.node_dir.str() + "Msg" + slots.node_text + ".";
         if (!indexed) {
-            slots.names = door_listing_numbered(listing, stem, 999);
+            slots.names = door_listing_numbered(listing, stem, highest_message_slot);
         } else {
             // A node without pending messages (the usual case) costs nothing.
             if (const DirectoryListing* part = part_for(*this, stem + "1"))
-                slots.names = door_listing_numbered(*part, stem, 999);
+                slots.names = door_listing_numbered(*part, stem, highest_message_slot);
         }
     }
     return slots;
 }
 
 std::string MessageSlots::name(int slot) const {
-    if (slot < 1 || slot > 999) return {};
+    if (slot < 1 || slot > highest_message_slot) return {};
     if (listed) return static_cast<std::size_t>(slot) < names.size() ? names[static_cast<std::size_t>(slot)] : std::string();
     const std::string exact = message_file_name(node_text, slot);
     return file_exists(exact) ? exact : std::string();

@@ -12,15 +12,15 @@
 
 int sweep_message_slots(const std::function<bool(int)>& exists, const std::function<void(int)>& remove) {
     int misses = 0;
-    for (int slot = 1; slot <= 999; ++slot) {
+    for (int slot = 1; slot <= highest_message_slot; ++slot) {
         if (exists(slot))
             remove(slot);
         else
             ++misses;
         // Never reset: the walk stops at the fifteenth absent slot overall.
-        if (misses == 15) return slot;
+        if (misses == slot_miss_limit) return slot;
     }
-    return 999;
+    return highest_message_slot;
 }
 
 namespace {
@@ -28,7 +28,7 @@ void sweep_listed(const DirectoryListing& listing, int node) {
     const std::string node_text = std::to_string(node);
     const std::string presence = door_listing_find(listing, presence_file_name(node));
     if (file_exists(presence)) file_delete(presence);
-    for (const std::string& name : door_listing_numbered(listing, message_file_prefix(node), 999))
+    for (const std::string& name : door_listing_numbered(listing, message_file_prefix(node), highest_message_slot))
         if (file_exists(name)) file_delete(name);
     const std::string hidden = node_hidden_prefix(node_text);
     const std::string_view own = std::string_view(hidden).substr(listing.prefix.size());

@@ -38,6 +38,11 @@ bool file_exists(std::string_view name);
 void file_delete(std::string_view name);
 bool caller_may_kick();
 
+// A node's message slots are numbered 1 to highest_message_slot. A walk over
+// them stops at the slot_miss_limit-th absent one.
+inline constexpr int highest_message_slot = 999;
+inline constexpr int slot_miss_limit = 15;
+
 std::string presence_file_name(int node);
 std::string message_file_name(int node, int slot);
 // node_dir + "Msg" + node + ".": what every message file of the node begins with.

@@ -3,13 +3,13 @@
 // menu, and the exit steps that run however the door ends.
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "app/alias_menu.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
+#include "runtime/door_config.hpp"
 #include "runtime/door_exit.hpp"
 #include "runtime/file_ops.hpp"
 #include "runtime/text_file.hpp"
@@ -54,10 +54,6 @@ constexpr Run goodbye_lines[] = {
     blank_line,
     {color::white, ""},
 };
-
-bool is_key(std::uint8_t k, std::uint8_t upper) { return k == upper || k == upper + ('a' - 'A'); }
-
-bool ends_with_separator(std::string_view path) { return !path.empty() && (path.back() == '/' || path.back() == '\\'); }
 }  // namespace
 
 void read_door_settings() {
@@ -74,7 +70,7 @@ void read_door_settings() {
     // A directory named without its final separator is that directory; the
     // names would otherwise be glued onto its name, in its parent.
     const std::string dir = door_config.node_dir.str();
-    if (!ends_with_separator(dir) && door_is_directory(dir)) door_config.node_dir = dir + "/";
+    if (door_is_directory(dir)) door_config.node_dir = with_final_separator(dir);
 }
 
 void check_node_directory() {
@@ -93,8 +89,8 @@ void welcome_screen() {
     write_screen_head();
     write_runs(welcome_text);
     do session_state.last_key = door_read_key();
-    while (!is_key(session_state.last_key, 'Y') && !is_key(session_state.last_key, 'N'));
-    if (is_key(session_state.last_key, 'Y')) {
+    while (upper_case(session_state.last_key) != 'Y' && upper_case(session_state.last_key) != 'N');
+    if (upper_case(session_state.last_key) == 'Y') {
         door_writeln("Yes");
         return;
     }

@@ -99,19 +99,19 @@ int main(int argc, char** argv) {
     const int idle_seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
 
     e2e::DoorSite site;
-    e2e::TempDir runtime;
-    std::vector<std::string> door_sys = e2e::door_sys_lines("COM1:", "38400", 1, "Remote Caller");
+    TempDir runtime;
+    std::vector<std::string> door_sys = door_sys_lines("COM1:", "38400", 1, "Remote Caller");
     door_sys[10] = "Far Away";
     door_sys[14] = "100";
     door_sys[35] = "Remote";
-    e2e::write_file(site.drop_dir / "DOOR.SYS", e2e::crlf_lines(door_sys));
+    e2e::write_file(site.drop_dir / "DOOR.SYS", crlf_lines(door_sys));
 
     int line[2];
     ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line);
     e2e::ChildSetup ds;
     ds.args = {site.config.string()};
-    ds.cwd = site.dir.path();
-    ds.env = {{"GABBLERY_COM1", "stdio"}, {"GABBLERY_RUNTIME_DIR", runtime.path().string()}};
+    ds.cwd = site.dir.path;
+    ds.env = {{"GABBLERY_COM1", "stdio"}, {"GABBLERY_RUNTIME_DIR", runtime.path.string()}};
     ds.stdio = line[1];
     e2e::DoorChild door(ds);
     ::close(line[1]);
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     vs.args = {"attach", "1"};
     vs.tty = term.slave_path();
     vs.controlling = true;
-    vs.env = {{"GABBLERY_RUNTIME_DIR", runtime.path().string()}};
+    vs.env = {{"GABBLERY_RUNTIME_DIR", runtime.path.string()}};
     e2e::DoorChild viewer(vs);
     std::string shown;
     if (!wait_text(term.master_fd(), shown, "Chat Mode")) return std::fprintf(stderr, "attach shows nothing\n"), 1;

@@ -37,9 +37,9 @@ struct Node {
 bool enter_chat(e2e::DoorSite& site, Node& node, int n, int nodes) {
     const auto dir = site.dir / ("node" + std::to_string(n));
     std::filesystem::create_directory(dir);
-    std::vector<std::string> door_sys = e2e::door_sys_lines("COM0:", "0", n, "Bench " + std::to_string(n));
+    std::vector<std::string> door_sys = door_sys_lines("COM0:", "0", n, "Bench " + std::to_string(n));
     door_sys[14] = "10";
-    e2e::write_file(dir / "DOOR.SYS", e2e::crlf_lines(door_sys));
+    e2e::write_file(dir / "DOOR.SYS", crlf_lines(door_sys));
     e2e::DoorConfig c = site.default_config();
     c.drop_dir = dir.string() + "/";
     c.highest_node = std::to_string(nodes);

@@ -128,8 +128,8 @@ void report(const char* name, const Figures& f, const Figures& floor) {
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    char runtime_dir[] = "/tmp/gabblery-bench-held-XXXXXX";
-    if (!::mkdtemp(runtime_dir)) return 1;
+    const TempDir runtime;
+    const std::string runtime_dir = runtime.path.string();
     std::printf("held output, %d s per span (CPU of one core; wakes = voluntary sleeps)\n", seconds);
     for (const Wiring w : {Wiring::stdio, Wiring::tty}) {
         if (argc > 2 && e2e::wiring_name(w) != argv[2]) continue;
@@ -139,6 +139,5 @@ int main(int argc, char** argv) {
         report("caller never reads", measure(w, State::never_reads, seconds, runtime_dir), floor);
         report("XOFF and silence", measure(w, State::xoff, seconds, runtime_dir), floor);
     }
-    std::filesystem::remove_all(runtime_dir);
     return 0;
 }

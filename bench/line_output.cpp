@@ -52,7 +52,7 @@ constexpr std::string_view alias_question = "Please select your username";
 constexpr std::string_view menu_question = "Please enter your choice ?";
 
 std::string door32_sys() {
-    return e2e::crlf_lines(
+    return crlf_lines(
         {"2", std::to_string(handle), "38400", "Bench BBS", "1", "Bench Caller", "Bench", "100", "60", "1", "1"});
 }
 
@@ -103,7 +103,7 @@ struct Door {
         argv.push_back(nullptr);
         for (auto& s : env_s) envp.push_back(s.data());
         envp.push_back(nullptr);
-        const std::string cwd = site.dir.path().string();
+        const std::string cwd = site.dir.path.string();
         const std::string tty = console ? console->slave_path() : std::string("/dev/null");
 
         pid = ::fork();

@@ -39,8 +39,6 @@ void set_clock(Clock* replacement);
 // hold it.
 std::uint16_t bios_ticks();
 
-inline std::int32_t seconds_of_day(const TimeOfDay& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
-
 // A clock that moves only when told: for tests of time-outs and minutes.
 // Waits jump ahead, stopping at the next scheduled event (a key arriving,
 // say), which runs then.

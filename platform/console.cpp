@@ -103,7 +103,7 @@ void console_close() {
     if (!con.terminal) return;
     con.size_notice.clear();  // the door's own last screen stays behind
     console_flush();
-    con.terminal->write(render_end(con.render, con.screen, con.terminal->size()));
+    con.terminal->write(render_end(con.screen, con.terminal->size()));
     wait_remove_source(con.terminal->input_fd());
     con.terminal.reset();
 }

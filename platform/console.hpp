@@ -30,7 +30,6 @@ struct LocalConsole {
     bool size_checked = false;
     std::string size_notice;
     std::int64_t size_notice_until_ms = 0;
-    bool break_check = true;
 };
 
 LocalConsole& console();

@@ -24,6 +24,7 @@ void (*emergency_restore)() = nullptr;
 volatile sig_atomic_t terminate_flag = 0;
 volatile sig_atomic_t break_check = 1;
 int wake_pipe[2] = {-1, -1};
+bool halting_now = false;
 
 extern "C" void on_ending_signal(int) {
     terminate_flag = 1;
@@ -59,8 +60,6 @@ void exit_chain_clear() { chain().clear(); }
 void set_terminator(Terminator t) { terminator() = std::move(t); }
 void set_final_hook(void (*hook)()) { final_hook = hook; }
 void set_emergency_restore(void (*restore)()) { emergency_restore = restore; }
-
-bool halting_now = false;
 
 bool halting() { return halting_now; }
 

@@ -4,13 +4,11 @@
 #include <charconv>
 
 #include "platform/cp437.hpp"
+#include "platform/pc_colour.hpp"
 
 namespace platform {
 
 namespace {
-
-// PC colour numbers put blue in bit 0 and red in bit 2; ANSI the other way.
-constexpr char ansi_digit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 struct Clip {
     int rows;
@@ -21,7 +19,7 @@ Clip clip_of(TermSize size) {
     return {std::clamp(size.rows, 0, screen_rows), std::clamp(size.cols, 0, screen_cols)};
 }
 
-bool in_clip(Clip clip, int row, int col) { return row >= 1 && row <= clip.rows && col >= 1 && col <= clip.cols; }
+bool in_clip(Clip clip, int col, int row) { return row >= 1 && row <= clip.rows && col >= 1 && col <= clip.cols; }
 
 void append_int(std::string& out, int v) {
     char buf[12];
@@ -32,9 +30,9 @@ void append_int(std::string& out, int v) {
 int digits(int v) { return v >= 100 ? 3 : v >= 10 ? 2 : 1; }
 
 // Bytes of ESC [ row ; col H.
-int cup_length(int row, int col) { return 4 + digits(row) + digits(col); }
+int cup_length(int col, int row) { return 4 + digits(row) + digits(col); }
 
-void append_cup(std::string& out, int row, int col) {
+void append_cup(std::string& out, int col, int row) {
     out += "\x1b[";
     append_int(out, row);
     out += ';';
@@ -44,8 +42,6 @@ void append_cup(std::string& out, int row, int col) {
 
 int utf8_length(char32_t u) { return u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10000 ? 3 : 4; }
 
-std::size_t index_of(int row, int col) { return static_cast<std::size_t>((row - 1) * screen_cols + (col - 1)); }
-
 // One frame's output with the terminal state it leaves behind.
 struct Painter {
     std::string& out;
@@ -53,13 +49,13 @@ struct Painter {
     const Screen& screen;
     int term_cols;
 
-    void glyph(Cell c, int row, int col) {
+    void glyph(Cell c, int col, int row) {
         if (c.attr != st.sgr_attr) {
             out += attr_to_sgr(c.attr);
             st.sgr_attr = c.attr;
         }
         append_utf8(out, cp437_to_unicode(c.ch));
-        st.shown[index_of(row, col)] = c;
+        st.shown[cell_index(col, row)] = c;
         // In the terminal's last column the cursor waits for a deferred wrap
         // whose handling differs between terminals: treat it as lost.
         if (col >= term_cols) {
@@ -72,24 +68,24 @@ struct Painter {
 
     // Re-sending the unchanged cells up to `col` on the cursor's row, if
     // they need no colour change and cost fewer bytes than a positioning.
-    bool resend_gap(int row, int col) {
+    bool resend_gap(int col, int row) {
         if (st.cursor_row != row || st.cursor_col >= col) return false;
         int cost = 0;
-        const int budget = cup_length(row, col);
+        const int budget = cup_length(col, row);
         for (int c = st.cursor_col; c < col; ++c) {
             const Cell cell = screen.at(c, row);
             cost += utf8_length(cp437_to_unicode(cell.ch));
             if (cell.attr != st.sgr_attr || cost >= budget) return false;
         }
         const int from = st.cursor_col;
-        for (int c = from; c < col; ++c) glyph(screen.at(c, row), row, c);
+        for (int c = from; c < col; ++c) glyph(screen.at(c, row), c, row);
         return true;
     }
 
-    void move_to(int row, int col) {
+    void move_to(int col, int row) {
         if (st.cursor_row == row && st.cursor_col == col) return;
-        if (resend_gap(row, col)) return;
-        append_cup(out, row, col);
+        if (resend_gap(col, row)) return;
+        append_cup(out, col, row);
         st.cursor_row = row;
         st.cursor_col = col;
     }
@@ -99,9 +95,9 @@ void draw_cells(Painter& p, Clip clip, bool all) {
     for (int row = 1; row <= clip.rows; ++row) {
         for (int col = 1; col <= clip.cols; ++col) {
             const Cell cell = p.screen.at(col, row);
-            if (!all && cell == p.st.shown[index_of(row, col)]) continue;
-            p.move_to(row, col);
-            p.glyph(cell, row, col);
+            if (!all && cell == p.st.shown[cell_index(col, row)]) continue;
+            p.move_to(col, row);
+            p.glyph(cell, col, row);
         }
     }
 }
@@ -109,14 +105,14 @@ void draw_cells(Painter& p, Clip clip, bool all) {
 void show_cursor(Painter& p, Clip clip) {
     // Bit 5 of the start line is how the PC hides its cursor.
     const bool visible = (p.screen.cursor_shape & cursor_shape_hidden) == 0 &&
-                         in_clip(clip, p.screen.cursor_y, p.screen.cursor_x);
+                         in_clip(clip, p.screen.cursor_x, p.screen.cursor_y);
     if (!p.st.cursor_known || p.st.cursor_visible != visible) {
         p.out += visible ? "\x1b[?25h" : "\x1b[?25l";
         p.st.cursor_visible = visible;
         p.st.cursor_known = true;
     }
     if (visible && (p.st.cursor_row != p.screen.cursor_y || p.st.cursor_col != p.screen.cursor_x)) {
-        append_cup(p.out, p.screen.cursor_y, p.screen.cursor_x);
+        append_cup(p.out, p.screen.cursor_x, p.screen.cursor_y);
         p.st.cursor_row = p.screen.cursor_y;
         p.st.cursor_col = p.screen.cursor_x;
     }
@@ -127,9 +123,9 @@ void show_cursor(Painter& p, Clip clip) {
 std::string attr_to_sgr(std::uint8_t attr) {
     std::string s = "\x1b[0;";
     s += (attr & 0x08) ? '9' : '3';
-    s += ansi_digit[attr & 7];
+    s += static_cast<char>('0' + swap_pc_ansi_colour(attr));
     s += ";4";
-    s += ansi_digit[(attr >> 4) & 7];
+    s += static_cast<char>('0' + swap_pc_ansi_colour(attr >> 4));
     if (attr & 0x80) s += ";5";
     s += 'm';
     return s;
@@ -163,7 +159,7 @@ namespace {
 bool looks_empty(const Cell& c) { return (c.ch == ' ' || c.ch == 0 || c.ch == 0xFF) && (c.attr & 0x70) == 0; }
 }  // namespace
 
-std::string render_end(const RenderState& /*state*/, const Screen& screen, TermSize size) {
+std::string render_end(const Screen& screen, TermSize size) {
     const Clip clip = clip_of(size);
     int last = 0;
     for (int row = 1; row <= clip.rows; ++row)
@@ -172,10 +168,10 @@ std::string render_end(const RenderState& /*state*/, const Screen& screen, TermS
     std::string out = "\x1b[0m\x1b[?25h";
     const int bottom = std::max(size.rows, 1);
     if (last + 1 > bottom) {
-        append_cup(out, bottom, 1);
+        append_cup(out, 1, bottom);
         out += "\r\n";  // scrolls, so the prompt lands below the last line
     } else {
-        append_cup(out, last + 1, 1);
+        append_cup(out, 1, last + 1);
     }
     return out;
 }

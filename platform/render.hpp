@@ -45,6 +45,6 @@ std::string render_frame(RenderState& state, const Screen& screen, TermSize size
 // count as empty), so the
 // shell prompt follows what the door showed last. Meant to follow a final
 // render_frame, so it looks at the screen only.
-std::string render_end(const RenderState& state, const Screen& screen, TermSize size);
+std::string render_end(const Screen& screen, TermSize size);
 
 }  // namespace platform

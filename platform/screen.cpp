@@ -5,10 +5,8 @@
 namespace platform {
 
 namespace {
-int index_of(int col, int row) {
-    col = std::clamp(col, 1, screen_cols);
-    row = std::clamp(row, 1, screen_rows);
-    return (row - 1) * screen_cols + (col - 1);
+std::size_t clamped_index(int col, int row) {
+    return cell_index(std::clamp(col, 1, screen_cols), std::clamp(row, 1, screen_rows));
 }
 
 void blank_span(Screen& s, int row, int from_col, int to_col) {
@@ -23,9 +21,9 @@ void line_feed(Screen& s) {
 }
 }  // namespace
 
-Cell& Screen::at(int col, int row) { return memory[static_cast<std::size_t>(index_of(col, row))]; }
+Cell& Screen::at(int col, int row) { return memory[clamped_index(col, row)]; }
 const Cell& Screen::at(int col, int row) const {
-    return memory[static_cast<std::size_t>(index_of(col, row))];
+    return memory[clamped_index(col, row)];
 }
 
 void screen_set_window(Screen& s, int left, int top, int right, int bottom) {

@@ -3,10 +3,13 @@
 // shape. Pure model: nothing here touches a terminal.
 //
 // Invariants: the window lies inside the screen; the cursor lies inside the
-// window. Positions passed in and out are window-relative, 1-based.
+// window. Positions are 1-based: the cursor moves and reports relative to
+// the window; cells (at, cell_index) and windows are addressed in screen
+// positions.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -30,6 +33,12 @@ inline constexpr Cell blank_cell{};
 // restore copy.
 using ScreenMemory = std::array<Cell, screen_cols * screen_rows>;
 static_assert(sizeof(ScreenMemory) == 4000);
+
+// Where the cell at screen column `col` and row `row` (1-based, inside the
+// screen) lies in ScreenMemory. Column first, as in Screen::at.
+inline constexpr std::size_t cell_index(int col, int row) {
+    return static_cast<std::size_t>((row - 1) * screen_cols + (col - 1));
+}
 
 // Screen coordinates, 1-based and inclusive.
 struct Window {

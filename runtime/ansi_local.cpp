@@ -15,13 +15,13 @@
 #include <string_view>
 
 #include "platform/console.hpp"
+#include "platform/pc_colour.hpp"
 
 namespace {
 using platform::Screen;
 
 constexpr std::uint8_t ESC = 27;
 constexpr std::size_t max_pending = 255;
-constexpr std::uint8_t colour_of_digit[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
@@ -57,9 +57,9 @@ void apply_rendition(Screen& s, std::uint16_t n) {
     } else if (n == 5) {
         s.attr = static_cast<std::uint8_t>(s.attr | 0x80);
     } else if (n >= 30 && n <= 37) {
-        s.attr = static_cast<std::uint8_t>((s.attr & 0xF8) | colour_of_digit[n - 30]);
+        s.attr = static_cast<std::uint8_t>((s.attr & 0xF8) | platform::swap_pc_ansi_colour(n - 30));
     } else if (n >= 40 && n <= 47) {
-        s.attr = static_cast<std::uint8_t>((s.attr & 0x8F) | (colour_of_digit[n - 40] << 4));
+        s.attr = static_cast<std::uint8_t>((s.attr & 0x8F) | (platform::swap_pc_ansi_colour(n - 40) << 4));
     }
 }
 

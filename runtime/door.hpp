@@ -25,6 +25,10 @@ struct CallerInfo {
     std::int16_t com_port = 0;
 };
 
+// A remote session: the caller is reached over a line. A local one has no
+// speed.
+inline bool caller_is_remote(const CallerInfo& c) { return c.baud_rate != 0; }
+
 struct DoorConfig {
     DropFileKind bbs_type = DropFileKind::gap;
     String255 drop_file_dir;

@@ -35,12 +35,15 @@ void local_logon() {
 }
 }  // namespace
 
+std::uint8_t upper_case(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c; }
+
 std::string upper_case(std::string_view s) {
     std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : out) c = static_cast<char>(upper_case(static_cast<std::uint8_t>(c)));
     return out;
 }
+
+bool local_logon_requested() { return upper_case(command_line.param(2)) == "/L"; }
 
 std::string with_final_separator(std::string_view dir) {
     std::string d(dir);
@@ -64,7 +67,7 @@ void read_config() {
     text_close(f);
     if (f.failed()) door_startup_failure("\xfe Error in configuration file '" + path + "'!");
 
-    if (command_line.param_count() >= 2 && upper_case(command_line.param(2)) == "/L") {
+    if (local_logon_requested()) {
         local_logon();
         return;
     }

@@ -2,11 +2,17 @@
 // and where, or a local logon.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 // a to z become A to Z; every other byte stays.
+std::uint8_t upper_case(std::uint8_t c);
 std::string upper_case(std::string_view s);
+
+// The command line asks for a local logon: "/L", in either case, as its
+// second parameter.
+bool local_logon_requested();
 
 // Fills DoorConfig lines 1-5 and CallerInfo, or ends the door with the
 // start-up failure message.

@@ -48,6 +48,8 @@ void door_halt(int code) { platform::halt(code); }
 
 void door_install_exit_handler(void (*handler)()) { platform::exit_chain_push(handler); }
 
+void door_set_break_check(bool on) { platform::set_break_check(on); }
+
 void door_fatal_io_error(int code, std::string_view action, std::string_view path) {
     const std::string report = "\xfe I/O error " + std::to_string(code) + " (" + std::strerror(code) + "): " +
                                std::string(action) + " '" + std::string(path) + "'";

@@ -14,6 +14,10 @@
 
 void door_install_exit_handler(void (*handler)());
 
+// The console's Ctrl-Break check: whether an interrupt (Ctrl-C, SIGINT)
+// ends the door.
+void door_set_break_check(bool on);
+
 // A start-up failure: two bells, the message and a line end on the local
 // console (never to the caller), the message also on standard error and in
 // the system log, then the exit chain with exit code 0.

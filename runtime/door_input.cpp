@@ -35,7 +35,7 @@ constexpr std::int64_t held_output_limit_ms = 3 * 60'000;
 // A cursor-position report is a dozen bytes; the probe reads no more of it.
 constexpr int probe_reply_limit = 64;
 
-bool remote() { return caller_info.baud_rate != 0; }
+bool remote() { return caller_is_remote(caller_info); }
 
 // An unfinished escape sequence (or a lone ESC) at the front of the caller's
 // bytes, and since when it has been that long.
@@ -103,8 +103,6 @@ bool caller_key_ready() {
     return !flood_cut && serial_rx_ready();
 }
 
-std::int32_t now_seconds() { return session_seconds(); }
-
 [[noreturn]] void watchdog_ending(const char* message, bool pause) {
     door_goto_xy(1, 23);
     door_set_color(color::yellow, color::black);
@@ -171,15 +169,15 @@ void act_on_held_sysop_keys() {
 }
 
 void start_watch(InputWatch& w) {
-    w.minute_mark = now_seconds();
+    w.minute_mark = session_seconds();
     status_line_show(false);
     w.expiry_count = 0;
 }
 
 void watch_step(InputWatch& w) {
-    if (seconds_since(w.minute_mark, now_seconds()) > 60) {
+    if (seconds_since(w.minute_mark, session_seconds()) > 60) {
         status_line_show(false);
-        w.minute_mark = now_seconds();
+        w.minute_mark = session_seconds();
         ++w.expiry_count;
         if (w.expiry_count == 3) watchdog_ending("Keyboard input time has expired!", true);
     }

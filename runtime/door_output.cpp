@@ -4,15 +4,14 @@
 #include <string>
 
 #include "platform/console.hpp"
+#include "platform/pc_colour.hpp"
 #include "runtime/ansi_local.hpp"
 #include "runtime/door.hpp"
 #include "runtime/serial.hpp"
 #include "runtime/status_line.hpp"
 
 namespace {
-constexpr char ansi_digit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-
-bool remote() { return caller_info.baud_rate != 0; }
+bool remote() { return caller_is_remote(caller_info); }
 std::uint8_t local_attr() { return platform::console().screen.attr; }
 }  // namespace
 
@@ -22,9 +21,9 @@ std::string ansi_color_sequence(std::uint16_t attr) {
     if (a & 0x80) seq += ";5";
     if (a & 0x08) seq += ";1";
     seq += ";3";
-    seq += ansi_digit[a & 7];
+    seq += static_cast<char>('0' + platform::swap_pc_ansi_colour(a));
     seq += ";4";
-    seq += ansi_digit[(a >> 4) & 7];
+    seq += static_cast<char>('0' + platform::swap_pc_ansi_colour(a >> 4));
     seq += 'm';
     return seq;
 }

@@ -7,13 +7,11 @@
 #include "platform/files.hpp"
 #include "platform/life_lock.hpp"
 #include "platform/node_bell.hpp"
-#include "platform/process.hpp"
 
 int door_file_open_test(std::string_view name) { return platform::try_open(name, false, platform::FileKind::regular); }
 int door_file_remove(std::string_view name) { return platform::delete_file(name, platform::FileKind::regular); }
 int door_directory_test(std::string_view name) { return platform::check_directory_of(name); }
 bool door_is_directory(std::string_view path) { return platform::is_directory(path); }
-void door_set_break_check(bool on) { platform::set_break_check(on); }
 
 DirectoryListing door_list_directory_of(std::string_view name) {
     DirectoryListing l;

@@ -28,9 +28,6 @@ int door_directory_test(std::string_view name);
 // Whether `path` names a directory.
 bool door_is_directory(std::string_view path);
 
-// The console's Ctrl-Break check.
-void door_set_break_check(bool on);
-
 // The names in the directory that holds a node file, read once, so that a
 // whole scan matches names by letter case without listing it again.
 struct DirectoryListing {

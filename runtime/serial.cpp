@@ -11,6 +11,7 @@
 #include "platform/process.hpp"
 #include "platform/wait.hpp"
 #include "runtime/door.hpp"
+#include "runtime/door_config.hpp"
 #include "runtime/door_exit.hpp"
 #include "runtime/serial_line_choice.hpp"
 #include "runtime/serial_settings.hpp"
@@ -155,11 +156,6 @@ void open_on(platform::CallerLine* line, std::int16_t port, std::int16_t irq) {
     the_port.open = true;
     watch();
 }
-
-bool local_logon() {
-    const std::string p = command_line.param(2);
-    return p.size() == 2 && p[0] == '/' && (p[1] == 'L' || p[1] == 'l');
-}
 }  // namespace
 
 std::int64_t (*serial_held_hook)(std::int64_t held_ms) = nullptr;
@@ -180,7 +176,7 @@ void open_callers_line(std::int16_t port, std::int16_t irq) {
     wiring.telnet = platform::telnet_setting();
     wiring.door32_handle_open = platform::descriptor_open(door32_line.handle);
     wiring.door32_handle_socket = platform::descriptor_is_connected_socket(door32_line.handle);
-    const CallerLineChoice choice = choose_caller_line(port, door32_line, local_logon(), wiring);
+    const CallerLineChoice choice = choose_caller_line(port, door32_line, local_logon_requested(), wiring);
     if (choice.refused)
         door_startup_failure("\xfe ERROR: Unable to open " + choice.label + " (the system console; GABBLERY_COM" +
                              std::to_string(port) + " must name it)!");

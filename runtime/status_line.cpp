@@ -49,7 +49,7 @@ void draw_normal(platform::Screen& s) {
     put_at(s, 2, 2, "Security Level: " + std::to_string(caller_info.security_level));
     put_at(s, 33, 2, "[HOME] For Help");
     const std::string speed =
-        caller_info.baud_rate != 0 ? "(" + std::to_string(caller_info.baud_rate) + ")" : "(LOCAL)";
+        caller_is_remote(caller_info) ? "(" + std::to_string(caller_info.baud_rate) + ")" : "(LOCAL)";
     put_at(s, 55 - half(speed.size()), 2, speed);
     put_fitting(s, 66, 2, "Time Left :" + right3(time_left_minutes()));
 }

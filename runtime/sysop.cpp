@@ -52,7 +52,7 @@ std::string redraw_bytes(const platform::ScreenMemory& cells, bool ansi) {
     for (int row = 1; row <= redraw_rows; ++row) {
         const int columns = row == redraw_rows ? last_row_columns : platform::screen_cols;
         for (int col = 1; col <= columns; ++col) {
-            const platform::Cell c = cells[static_cast<std::size_t>((row - 1) * platform::screen_cols + col - 1)];
+            const platform::Cell c = cells[platform::cell_index(col, row)];
             if (ansi && c.attr != last) {
                 last = c.attr;
                 out += ansi_color_sequence(c.attr);

@@ -40,8 +40,7 @@ struct ChatHalf {
     int row;
 };
 
-bool remote() { return caller_info.baud_rate != 0; }
-std::int32_t now_seconds() { return session_seconds(); }
+bool remote() { return caller_is_remote(caller_info); }
 
 std::string characters(std::span<const Cell> cells) {
     std::string s;
@@ -163,9 +162,9 @@ void line_mode_chat(std::int32_t minute_mark) {
     bool chatting = true;
     while (chatting) {
         if (remote() && !serial_carrier()) door_halt(0);
-        if (seconds_since(minute_mark, now_seconds()) > 60) {
+        if (seconds_since(minute_mark, session_seconds()) > 60) {
             status_line_show(false);
-            minute_mark = now_seconds();
+            minute_mark = session_seconds();
         }
         if (platform::console_key_waiting()) {
             door_set_color(color::white, color::black);
@@ -259,7 +258,7 @@ void chat_scroll_window(std::int16_t colour) {
 
 void sysop_chat() {
     runtime_state.sysop_chat_active = true;
-    const std::int32_t minute_mark = now_seconds();
+    const std::int32_t minute_mark = session_seconds();
     saved_screen_take(chat_screen);
     const bool ansi = caller_info.ansi_enabled;
     if (ansi || door_detect_ansi()) {

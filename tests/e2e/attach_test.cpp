@@ -69,18 +69,18 @@ struct HeadlessDoor {
     explicit HeadlessDoor(VirtualTerminal* own_console = nullptr, const fs::path& shared_runtime = {},
                           bool default_place = false)
         : runtime(default_place             ? fs::path("/tmp/gabblery-" + std::to_string(::geteuid()))
-                  : shared_runtime.empty() ? own_runtime.path()
+                  : shared_runtime.empty() ? own_runtime.path
                                            : shared_runtime),
           console(own_console) {
         write_file(site.drop_dir / "DOOR.SYS", remote_door_sys("COM1:", true));
         LineDoorOptions o;
         o.args = {site.config.string()};
-        o.cwd = site.dir.path();
+        o.cwd = site.dir.path;
         o.console = console;
         o.env = {{"GABBLERY_COM1", "stdio"}};
         if (default_place) {
             o.env.emplace_back("XDG_RUNTIME_DIR", "");
-            viewer_env = {{"XDG_RUNTIME_DIR", own_runtime.path().string()}};
+            viewer_env = {{"XDG_RUNTIME_DIR", own_runtime.path.string()}};
         } else {
             o.env.emplace_back("GABBLERY_RUNTIME_DIR", runtime.string());
             viewer_env = {{"GABBLERY_RUNTIME_DIR", runtime.string()}};
@@ -424,7 +424,7 @@ TEST(Attach, NoShellWithoutTheSysopsAltD) {
     };
     const std::string hello = frame('H', "1\n" + std::to_string(::getpid()) + "\nNobody\nposing");
 
-    Viewer v({{"GABBLERY_RUNTIME_DIR", runtime.path().string()}}, {"1"});
+    Viewer v({{"GABBLERY_RUNTIME_DIR", runtime.path.string()}}, {"1"});
     // Every connection gets the hello (the sweep's and the list's close at
     // once); the one open when attach says it is attached is attach's.
     int conn = -1;

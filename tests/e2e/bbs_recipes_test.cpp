@@ -55,7 +55,7 @@ TEST_P(BbsRecipe, OneConfigurationServesTheNodeNamedOnTheCommandLine) {
     CallerSide caller(r.caller == Recipe::Caller::pty_as_stdio ? CallerSide::Kind::pty : CallerSide::Kind::socket,
                       telnet);
     LineDoorOptions o;
-    o.cwd = site.dir.path();
+    o.cwd = site.dir.path;
     std::string drop_file;
     int null_fd = -1;
     if (r.caller == Recipe::Caller::door32_socket || r.caller == Recipe::Caller::door32_local_socket) {

@@ -578,17 +578,6 @@ testing::AssertionResult same_mode(const struct termios& a, const struct termios
 
 // ---------------------------------------------------------------- files
 
-TempDir::TempDir() {
-    char tmpl[] = "/tmp/gabblery-e2e-XXXXXX";
-    if (!mkdtemp(tmpl)) fail_errno("mkdtemp");
-    path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream s;
@@ -612,24 +601,6 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!f.flush()) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string crlf_lines(const std::vector<std::string>& lines) {
-    std::string out;
-    for (auto& l : lines) out += l + "\r\n";
-    return out;
-}
-
-std::vector<std::string> door_sys_lines(std::string_view port, std::string_view speed, int node,
-                                        std::string_view caller) {
-    std::vector<std::string> lines(36, "");
-    lines[0] = std::string(port);
-    lines[1] = std::string(speed);
-    lines[3] = std::to_string(node);
-    lines[9] = std::string(caller);
-    lines[18] = "60";
-    lines[19] = "GR";
-    return lines;
 }
 
 std::string DoorConfig::bytes() const {
@@ -662,7 +633,7 @@ void DoorSite::write_config(const DoorConfig& c) const { write_file(config, c.by
 DoorOptions DoorSite::options(VirtualTerminal& tty) const {
     DoorOptions o;
     o.args = {config.string()};
-    o.cwd = dir.path();
+    o.cwd = dir.path;
     o.tty = &tty;
     return o;
 }

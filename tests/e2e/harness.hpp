@@ -21,6 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include "../door_sys.hpp"
+#include "../temp_dir.hpp"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -212,19 +215,6 @@ private:
 // Compares the settings a shell relies on: flags, control characters, speed.
 testing::AssertionResult same_mode(const struct termios& before, const struct termios& after);
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
-
 // Writes exactly these bytes (no line-end translation).
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 // The whole file, or empty when it cannot be read.
@@ -240,12 +230,6 @@ struct ShellSetting {
     ShellSetting(const ShellSetting&) = delete;
     ShellSetting& operator=(const ShellSetting&) = delete;
 };
-// Joins lines with CR LF, the door's line end, including after the last.
-std::string crlf_lines(const std::vector<std::string>& lines);
-// The 36 lines of a DOOR.SYS for `caller` on `node`, reached by `port` at
-// `speed`, with 60 minutes and colour; callers set the other lines they need.
-std::vector<std::string> door_sys_lines(std::string_view port, std::string_view speed, int node,
-                                        std::string_view caller);
 
 // The door's configuration file. The node directory is a prefix of node-file
 // names, so it keeps its final "/".

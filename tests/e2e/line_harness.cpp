@@ -320,7 +320,7 @@ WiredDoor::WiredDoor(Wiring w, bool ansi, std::vector<std::pair<std::string, std
     LineDoorOptions o;
     int null_fd = -1;
     o.args = {site.config.string()};
-    o.cwd = site.dir.path();
+    o.cwd = site.dir.path;
     o.console = &sysop;
     o.env = std::move(env);
     switch (w) {

@@ -112,7 +112,7 @@ TEST_P(CallersTerminal, LeavesTheConsoleHeadlessFromTheFirstByte) {
     }
     CallerSide caller(CallerSide::Kind::pty);
     o.args = {site.config.string()};
-    o.cwd = site.dir.path();
+    o.cwd = site.dir.path;
     o.controlling_tty = caller.door_path();
     LineDoor door(o, {&caller});
     ASSERT_TRUE(door.wait_for([&] { return caller.view().contains(question); })) << caller.view().dump();

@@ -58,7 +58,7 @@ TEST_P(ReportTest, HeadlessDoorReportsOnStandardError) {
     DoorSite site;
     ChildSetup setup;
     setup.args = {site.config.string()};
-    setup.cwd = site.dir.path();
+    setup.cwd = site.dir.path;
     write_file(site.dir / "stderr.txt", "");
     setup.tty = (site.dir / "stderr.txt").string();
     const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);

@@ -39,7 +39,7 @@ TEST_P(StartupErrorTest, ReportsAndEndsWithStatusZero) {
     struct termios before = term.termios();
 
     DoorOptions o;
-    o.cwd = dir.path();
+    o.cwd = dir.path;
     o.tty = &term;
     if (c.with_path) o.args = {path};
     DoorProcess door(o);

@@ -59,7 +59,7 @@ struct SysopAndCaller {
         write_file(site.drop_dir / "DOOR.SYS", remote_door_sys("COM1:", ansi));
         LineDoorOptions o;
         o.args = {site.config.string()};
-        o.cwd = site.dir.path();
+        o.cwd = site.dir.path;
         o.console = &sysop;
         if (name_console) o.env.emplace_back("GABBLERY_CONSOLE", sysop.slave_path());
         o.env.emplace_back("GABBLERY_COM1", caller.door_path());
@@ -308,7 +308,7 @@ TEST(SysopShellWithCaller, TheCallersKeysDuringTheShellAreReadAfterwardsInOrder)
 
     ASSERT_TRUE(d.both_show(menu_question));
     EXPECT_TRUE(d.sysop.contains("Zorro") && d.far().contains("Zorro")) << d.far().dump();
-    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(d.door->pid()) + "/cwd"), fs::canonical(d.site.dir.path()));
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(d.door->pid()) + "/cwd"), fs::canonical(d.site.dir.path));
 
     d.caller.send("q");
     EXPECT_TRUE(exited_with(d.door->wait_exit(), 0)) << d.far().dump();

@@ -70,7 +70,7 @@ TEST_F(SysopShell, AltDRunsTheShellInNormalModeAndTheDoorGoesOnWhereItWas) {
     write_file(scratch / "go", "");
     EXPECT_TRUE(door.wait_for(term, [&] { return picture(term) == before; })) << "before:\n" << before;
     EXPECT_EQ(term.termios().c_lflag & (ICANON | ECHO), 0u) << "raw again after the shell";
-    EXPECT_EQ(cwd_of(door.pid()), fs::canonical(site.dir.path()));
+    EXPECT_EQ(cwd_of(door.pid()), fs::canonical(site.dir.path));
 
     term.send("n");
     EXPECT_TRUE(exited_with(door.wait_exit(), 0)) << term.dump();

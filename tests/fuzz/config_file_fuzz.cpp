@@ -1,8 +1,6 @@
 // A configuration file of any content is read or refused with its start-up
 // message (exit code 0), never a fault; a file that opened is then read for
 // the chat door's lines 6 to 9 without ending the door.
-#include <unistd.h>
-
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -12,20 +10,23 @@
 #include "platform/process.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_config.hpp"
+#include "../temp_dir.hpp"
 
 namespace {
 struct Halted {
     int code;
 };
-std::string path;
+// The file's directory, removed when the run exits.
+const TempDir scratch;
+std::string path = scratch.file("door.cfg");
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    platform::set_terminator([](int code) { throw Halted{code}; });
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (path.empty()) {
-        char tmpl[] = "/tmp/gabblery-fuzz-XXXXXX";
-        path = std::string(::mkdtemp(tmpl)) + "/door.cfg";
-        platform::set_terminator([](int code) { throw Halted{code}; });
-    }
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     static char program[] = "gabblery";
     char* argv[] = {program, path.data(), nullptr};

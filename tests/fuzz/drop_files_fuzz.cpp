@@ -1,7 +1,5 @@
 // Drop files of any content are read or refused with their message, never
 // a fault. The first byte picks the format.
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,26 +10,29 @@
 #include "platform/process.hpp"
 #include "runtime/door.hpp"
 #include "runtime/drop_files.hpp"
+#include "../temp_dir.hpp"
 
 namespace {
 struct Halted {
     int code;
 };
-std::string dir;
+// The drop-file directory, removed when the run exits.
+const TempDir scratch;
+const std::string dir = scratch.prefix();
 
 void put(const std::string& name, const std::uint8_t* data, std::size_t size) {
     std::ofstream(dir + name, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    platform::set_terminator([](int code) { throw Halted{code}; });
+    // Refusals are expected by the thousand: none to the system log.
+    platform::set_syslog_call([](const char*, int, const std::string&) {});
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (dir.empty()) {
-        char tmpl[] = "/tmp/gabblery-fuzz-XXXXXX";
-        dir = std::string(::mkdtemp(tmpl)) + "/";
-        platform::set_terminator([](int code) { throw Halted{code}; });
-        // Refusals are expected by the thousand: none to the system log.
-        platform::set_syslog_call([](const char*, int, const std::string&) {});
-    }
     if (size < 1) return 0;
     static const struct {
         void (*read)();

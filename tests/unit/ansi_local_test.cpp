@@ -71,6 +71,10 @@ const std::vector<Case> cases = {
     {"CR after ESC acts as CR", "5,1", "AB\x1b\r", 1, 1, 0x07, "    AB\x1b"},
     {"background keeps bright and blink", "1,1", "\x1b[1;5m\x1b[42m", 1, 1, 0xAF, ""},
     {"foreground keeps background", "1,1", "\x1b[44m\x1b[31m", 1, 1, 0x14, ""},
+    // ESC, "[", "0" and 251 ";" leave room for one byte: the "1" of "13" is
+    // kept, the "3" is the 256th byte and dropped, so 13 (no rendition) acts
+    // as 1.
+    {"a sequence keeps its first 255 bytes", "1,1", "\x1b[0" + std::string(251, ';') + "13m", 1, 1, 0x0F, ""},
 };
 
 TEST(AnsiLocal, TableWholeAndByteByByte) {
@@ -108,8 +112,9 @@ TEST(AnsiLocal, PendingEscWaitsForTheNextByte) {
 TEST(AnsiLocal, OverlongParametersAreCutNotFatal) {
     Screen s = fresh_screen(1, 1);
     AnsiLocalState st;
-    run(s, st, "\x1b[" + std::string(1000, '1') + "mX");
-    EXPECT_LE(st.pending.size(), 255u);
+    run(s, st, "\x1b[" + std::string(1000, '1'));
+    EXPECT_EQ(st.pending.size(), 255u);
+    run(s, st, "mX");
     EXPECT_TRUE(st.pending.empty());
     EXPECT_EQ(first_row(s), "X");
 }

@@ -15,7 +15,7 @@
 #include "platform/attach_socket.hpp"
 #include "platform/console.hpp"
 #include "platform/wait.hpp"
-#include "temp_dir.hpp"
+#include "../temp_dir.hpp"
 
 namespace {
 using namespace platform;

@@ -18,7 +18,7 @@
 #include "live_node.hpp"
 #include "runtime/door.hpp"
 #include "runtime/file_ops.hpp"
-#include "temp_dir.hpp"
+#include "../temp_dir.hpp"
 
 // Thrown when a test's door waits on with nothing left to feed it.
 struct Stuck {};

@@ -8,7 +8,8 @@
 
 #include "door_fixture.hpp"
 #include "runtime/command_options.hpp"
-#include "temp_dir.hpp"
+#include "../door_sys.hpp"
+#include "../temp_dir.hpp"
 
 namespace {
 using Query = CommandOptions::Query;
@@ -91,13 +92,8 @@ protected:
     std::string node_dir(int node, const std::string& name) {
         const std::filesystem::path d = dir.path / ("node" + std::to_string(node));
         std::filesystem::create_directory(d);
-        std::vector<std::string> lines(36, "");
-        lines[0] = "COM0:";
-        lines[3] = std::to_string(node);
-        lines[9] = "Caller " + std::to_string(node);
-        std::string bytes;
-        for (const auto& l : lines) bytes += l + "\r\n";
-        dir.write("node" + std::to_string(node) + "/" + name, bytes);
+        dir.write("node" + std::to_string(node) + "/" + name,
+                  crlf_lines(door_sys_lines("COM0:", "", node, "Caller " + std::to_string(node))));
         return d.string();
     }
     std::string config(const std::string& type) {

@@ -6,7 +6,8 @@
 #include "door_fixture.hpp"
 #include "runtime/door_config.hpp"
 #include "runtime/multitasker.hpp"
-#include "temp_dir.hpp"
+#include "../door_sys.hpp"
+#include "../temp_dir.hpp"
 
 namespace {
 class DoorStart : public DoorFixture {
@@ -37,19 +38,12 @@ protected:
     }
     // A DOOR.SYS of a remote caller on COM2 at 19200 on node 4.
     void write_door_sys() {
-        std::vector<std::string> lines(36, "");
-        lines[0] = "COM2:";
-        lines[1] = "19200";
-        lines[3] = "4";
-        lines[9] = "Ann Caller";
+        std::vector<std::string> lines = door_sys_lines("COM2:", "19200", 4, "Ann Caller");
         lines[10] = "Oslo";
         lines[14] = "50";
         lines[18] = "45";
-        lines[19] = "GR";
         lines[35] = "Annie";
-        std::string bytes;
-        for (const auto& l : lines) bytes += l + "\r\n";
-        dir.write("DOOR.SYS", bytes);
+        dir.write("DOOR.SYS", crlf_lines(lines));
     }
     static std::string screen_text() {
         std::string all;

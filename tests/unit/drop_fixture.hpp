@@ -12,7 +12,7 @@
 #include "door_fixture.hpp"
 #include "runtime/drop_file_common.hpp"
 #include "runtime/drop_files.hpp"
-#include "temp_dir.hpp"
+#include "../temp_dir.hpp"
 
 inline std::string fixture_path(const std::string& rel) { return std::string(GABBLERY_FIXTURES) + "/drop/" + rel; }
 
@@ -39,6 +39,7 @@ protected:
     }
     void TearDown() override {
         drop_file_after_test = nullptr;
+        door32_line = Door32Line{};  // a later test's serial_open would take its handle
         DoorFixture::TearDown();
     }
 

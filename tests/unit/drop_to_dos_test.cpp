@@ -15,7 +15,7 @@
 
 #include "platform/shell.hpp"
 #include "sysop_fixture.hpp"
-#include "temp_dir.hpp"
+#include "../temp_dir.hpp"
 
 namespace {
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 
 #include "door_fixture.hpp"
 #include "runtime/door_exit.hpp"
-#include "temp_dir.hpp"
+#include "../temp_dir.hpp"
 
 namespace {
 // Standard error (and standard output, when asked) into a file while it lives.

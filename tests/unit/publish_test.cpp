@@ -15,7 +15,7 @@
 #include "platform/files.hpp"
 #include "platform/publish.hpp"
 #include "platform/wait.hpp"
-#include "temp_dir.hpp"
+#include "../temp_dir.hpp"
 
 namespace {
 

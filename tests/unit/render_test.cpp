@@ -362,8 +362,7 @@ TEST(RenderEnd, CursorGoesBelowTheLastUsedRow) {
     for (const auto& c : cases) {
         Screen s;
         if (c.content_row) s.at(5, c.content_row) = Cell{c.attr == 0x07 ? std::uint8_t{'x'} : std::uint8_t{' '}, c.attr};
-        RenderState state;
-        EXPECT_EQ(platform::render_end(state, s, c.size), std::string("\x1b[0m\x1b[?25h") + c.tail)
+        EXPECT_EQ(platform::render_end(s, c.size), std::string("\x1b[0m\x1b[?25h") + c.tail)
             << "row " << c.content_row << " rows " << c.size.rows;
     }
 }

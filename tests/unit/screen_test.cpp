@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/console_choice.hpp"
 #include "platform/screen.hpp"
 
 namespace {
@@ -74,23 +73,5 @@ TEST(Screen, ClearsFillWithTheCurrentAttribute) {
     screen_clear_window(s);
     EXPECT_EQ(s.at(80, 25), (Cell{' ', 0x1F}));
     EXPECT_EQ(screen_where_x(s), 1);
-}
-
-TEST(ConsoleChoice, SettingThenControllingTerminal) {
-    using K = ConsoleChoice::Kind;
-    const struct {
-        const char* setting;
-        bool tty_is_line;
-        ConsoleChoice expected;
-    } cases[] = {
-        {nullptr, false, {K::device, "/dev/tty", false}},
-        {nullptr, true, {K::headless, "", false}},
-        {"", false, {K::device, "/dev/tty", false}},
-        {"tty", true, {K::device, "/dev/tty", true}},
-        {"none", false, {K::headless, "", true}},
-        {"/dev/pts/7", true, {K::device, "/dev/pts/7", true}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(choose_console(c.setting, c.tty_is_line), c.expected) << (c.setting ? c.setting : "(unset)");
 }
 }  // namespace

@@ -10,7 +10,7 @@
 #include "door_fixture.hpp"
 #include "live_node.hpp"
 #include "runtime/door.hpp"
-#include "temp_dir.hpp"
+#include "../temp_dir.hpp"
 
 namespace {
 

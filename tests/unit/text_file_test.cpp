@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/text_file.hpp"
-#include "temp_dir.hpp"
+#include "../temp_dir.hpp"
 
 namespace {
 TEST(TextFile, LinesEndAtCrWithAnOptionalLf) {
@@ -104,6 +104,16 @@ TEST(TextFile, NumericItems) {
     EXPECT_EQ(text_read_number_line(f), 8);  // empty lines are passed over
     EXPECT_EQ(text_read_number_line(f), 255);
     EXPECT_EQ(text_read_number_line(f), -12);
+    EXPECT_FALSE(f.failed());
+}
+
+TEST(TextFile, NumericItemsTakeAtMost32Bytes) {
+    // Leading zeros make the 33rd byte the one that would change the value.
+    TextFile f;
+    text_open_bytes(f, std::string(31, '0') + "7\r\n" + std::string(32, '0') + "7\r\n5\r\n");
+    EXPECT_EQ(text_read_number_line(f), 7);
+    EXPECT_EQ(text_read_number_line(f), 0);  // the cut run is the number; the rest of its line is passed over
+    EXPECT_EQ(text_read_number_line(f), 5);
     EXPECT_FALSE(f.failed());
 }
 

@@ -1,15 +1,22 @@
-// A scratch directory for a test, removed with everything in it afterwards.
+// A scratch directory for a test or a benchmark, made under the system's
+// temporary directory (TMPDIR) and removed with everything in it afterwards.
 #pragma once
 
+#include <stdlib.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 struct TempDir {
     std::filesystem::path path;
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "gabblery-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
+        if (!::mkdtemp(tmpl.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp " + tmpl);
+        path = tmpl;
     }
     ~TempDir() {
         std::error_code ec;
@@ -18,6 +25,7 @@ struct TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
+    std::filesystem::path operator/(std::string_view name) const { return path / name; }
     // The directory with a final separator, as node directories are written.
     std::string prefix() const { return path.string() + "/"; }
     std::string file(const std::string& name) const { return (path / name).string(); }

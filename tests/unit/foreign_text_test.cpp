@@ -1,0 +1,12 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/foreign_text.hpp"
+
+namespace {
+TEST(ForeignText, ControlBytesAndDelShowAsDotsAndNothingElseChanges) {
+    const std::string text("\x00\x07\x1b\x1f \x7e\x7f\x80\xff", 9);
+    EXPECT_EQ(neutralise_controls(text), "...." " ~.\x80\xff");
+}
+}  // namespace
