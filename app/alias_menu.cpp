@@ -17,6 +17,10 @@
 #include "runtime/door_exit.hpp"
 #include "runtime/sysop_attach.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 namespace {
 void draw_alias_screen() {
     const std::string name = caller_info.user_name.str() + "  ";
@@ -133,3 +137,5 @@ void main_menu() {
         }
     }
 }
+
+}  // namespace app

@@ -20,6 +20,10 @@
 #include "runtime/file_ops.hpp"
 #include "runtime/sysop_attach.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 namespace {
 // How chat mode learns of new messages, for as long as it runs, also when
 // an ending unwinds it. Where the node's bell works and the file system
@@ -199,3 +203,5 @@ void chat_help() {
     door_read_key();
     show_chat_banner();
 }
+
+}  // namespace app

@@ -3,6 +3,10 @@
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 namespace {
 std::string lower(std::string_view name) {
     std::string s(name);
@@ -85,3 +89,5 @@ int MessageSlots::highest() const {
         if (!names[static_cast<std::size_t>(s)].empty()) return s;
     return 0;
 }
+
+}  // namespace app

@@ -10,6 +10,10 @@
 #include "runtime/door_exit.hpp"
 #include "runtime/file_ops.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 int sweep_message_slots(const std::function<bool(int)>& exists, const std::function<void(int)>& remove) {
     int misses = 0;
     for (int slot = 1; slot <= highest_message_slot; ++slot) {
@@ -53,3 +57,5 @@ void node_files_sweep() {
     sweep_message_slots([node](int slot) { return file_exists(message_file_name(node, slot)); },
                         [node](int slot) { file_delete(message_file_name(node, slot)); });
 }
+
+}  // namespace app

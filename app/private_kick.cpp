@@ -13,6 +13,10 @@
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 namespace {
 enum class Purpose { private_message, kick };
 
@@ -129,3 +133,5 @@ void kick_user(std::string_view node_text, const PresenceRecord& recipient) {
     deliver_kick_order(node_text);
     write_runs(kicking);
 }
+
+}  // namespace app

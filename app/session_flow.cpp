@@ -14,6 +14,10 @@
 #include "runtime/file_ops.hpp"
 #include "runtime/text_file.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 SessionState session_state;
 
 namespace {
@@ -125,3 +129,5 @@ void session_run() {
     while (session_state.alias.empty());
     main_menu();
 }
+
+}  // namespace app

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace runtime {
+
 template <std::size_t Max>
 struct CountedString {
     std::string text;
@@ -29,3 +31,5 @@ struct CountedString {
 };
 
 using String255 = CountedString<255>;
+
+}  // namespace runtime

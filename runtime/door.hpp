@@ -11,6 +11,8 @@
 
 #include "runtime/counted_string.hpp"
 
+namespace runtime {
+
 enum class DropFileKind { gap, pcb, sf, rbbs, wc, tribbs, wwiv, door32 };
 
 struct CallerInfo {
@@ -134,3 +136,5 @@ inline constexpr std::int16_t black = 0, blue = 1, green = 2, cyan = 3, red = 4,
                               light_grey = 7, dark_grey = 8, light_blue = 9, light_green = 10, light_cyan = 11,
                               light_red = 12, light_magenta = 13, yellow = 14, white = 15;
 }
+
+}  // namespace runtime

@@ -10,6 +10,8 @@
 #include "runtime/drop_files.hpp"
 #include "runtime/text_file.hpp"
 
+namespace runtime {
+
 namespace {
 struct DropFileReader {
     const char* keyword;
@@ -84,3 +86,5 @@ void read_config() {
         platform::console_flush();
     }
 }
+
+}  // namespace runtime

@@ -11,6 +11,8 @@
 #include "runtime/door.hpp"
 #include "runtime/serial.hpp"
 
+namespace runtime {
+
 namespace {
 // Files that standard error must not be: the sysop's terminal (it shows the
 // report already) and the caller's line; before that line is open, the
@@ -71,3 +73,5 @@ void door_startup_failure(std::string_view message) {
     report_elsewhere(message);
     platform::halt(0);
 }
+
+}  // namespace runtime

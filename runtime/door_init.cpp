@@ -16,6 +16,8 @@
 #include "runtime/sysop.hpp"
 #include "runtime/text_file.hpp"
 
+namespace runtime {
+
 CallerInfo caller_info;
 DoorConfig door_config;
 RuntimeState runtime_state;
@@ -74,3 +76,5 @@ void door_shutdown() {
     platform::screen_set_window(s, 1, 24, 80, 25);
     platform::screen_clear_window(s);
 }
+
+}  // namespace runtime

@@ -20,6 +20,8 @@
 #include "runtime/serial.hpp"
 #include "runtime/status_line.hpp"
 
+namespace runtime {
+
 void (*sysop_chat_hook)() = nullptr;
 void (*drop_to_dos_hook)() = nullptr;
 
@@ -364,3 +366,5 @@ bool door_detect_ansi() {
     for (int i = 0; i < probe_reply_limit && more && serial_carrier(); ++i) more = serial_wait_byte(1) != -1;
     return true;
 }
+
+}  // namespace runtime

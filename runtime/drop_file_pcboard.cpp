@@ -10,6 +10,8 @@
 #include "runtime/drop_file_common.hpp"
 #include "runtime/drop_files.hpp"
 
+namespace runtime {
+
 namespace {
 constexpr DropFile pcboard_sys{"pcboard.sys", "pcboard.sys", "PCBOARD.SYS"};
 constexpr DropFile users{"USERS", "users", "USERS"};
@@ -57,3 +59,5 @@ void read_pcboard_sys() {
     c.security_level = byte_at(user, 107);
     c.minutes_allowed = int16_at(pcb, 109);
 }
+
+}  // namespace runtime

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace runtime {
+
 // True when the name is not empty and the file opens for reading and writing.
 bool drop_file_exists(std::string_view name);
 
@@ -34,3 +36,5 @@ struct Door32Line {
     long handle = -1;
 };
 extern Door32Line door32_line;
+
+}  // namespace runtime

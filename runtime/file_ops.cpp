@@ -8,6 +8,8 @@
 #include "platform/life_lock.hpp"
 #include "platform/node_bell.hpp"
 
+namespace runtime {
+
 int door_file_open_test(std::string_view name) { return platform::try_open(name, false, platform::FileKind::regular); }
 int door_file_remove(std::string_view name) { return platform::delete_file(name, platform::FileKind::regular); }
 int door_directory_test(std::string_view name) { return platform::check_directory_of(name); }
@@ -118,3 +120,5 @@ void door_watch_names(std::string_view prefix) {
     platform::dir_watch_start(dir, std::string_view(host).substr(dir.size()));
 }
 void door_unwatch_directory() { platform::dir_watch_stop(); }
+
+}  // namespace runtime

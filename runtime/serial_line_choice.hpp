@@ -21,6 +21,8 @@
 #include "platform/line_open.hpp"
 #include "runtime/drop_files.hpp"
 
+namespace runtime {
+
 struct CallerLineWiring {
     platform::LineTarget com;    // the line of the port asked for, when it is 1 to 4
     platform::LineTarget local;  // GABBLERY_LOCAL_LINE
@@ -43,3 +45,5 @@ CallerLineChoice choose_caller_line(int port, const Door32Line& door32, bool loc
 // The speed a caller on an open line is taken to have when the drop file
 // gave none: what BBS packages write for their pseudo-terminals and sockets.
 inline constexpr std::int32_t nominal_line_speed = 38400;
+
+}  // namespace runtime

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace runtime {
+
 namespace {
 constexpr std::int32_t uart_clock = 115'200;
 }  // namespace
@@ -46,3 +48,5 @@ std::uint8_t uart_fifo_control(int level) {
     default: return 0x00;
     }
 }
+
+}  // namespace runtime

@@ -12,6 +12,8 @@
 #include "platform/console.hpp"
 #include "runtime/door.hpp"
 
+namespace runtime {
+
 namespace {
 constexpr std::uint8_t status_attr = 0x70;
 
@@ -112,3 +114,5 @@ void status_line_show(bool clear) {
     s.attr = attr;
     cursor_show();
 }
+
+}  // namespace runtime

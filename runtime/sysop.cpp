@@ -6,6 +6,8 @@
 #include "runtime/drop_to_dos.hpp"
 #include "runtime/sysop_chat.hpp"
 
+namespace runtime {
+
 namespace {
 constexpr int redraw_rows = 23;
 constexpr int last_row_columns = 78;
@@ -82,3 +84,5 @@ void saved_screen_give_back(const SavedScreen& saved) {
     door_write(" \b");
     door_goto_xy(saved.column, saved.row);
 }
+
+}  // namespace runtime

@@ -20,6 +20,8 @@
 #include "runtime/status_line.hpp"
 #include "runtime/sysop.hpp"
 
+namespace runtime {
+
 namespace {
 using platform::Cell;
 
@@ -272,3 +274,5 @@ void sysop_chat() {
         saved_screen_give_back(chat_screen);
     }
 }
+
+}  // namespace runtime

@@ -7,6 +7,8 @@
 
 #include "platform/record_file.hpp"
 
+namespace runtime {
+
 namespace {
 constexpr std::size_t max_text = 255;
 constexpr std::size_t max_number_run = 32;
@@ -161,3 +163,5 @@ std::int32_t value_of(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     return parse_number(text).value_or(0);
 }
+
+}  // namespace runtime

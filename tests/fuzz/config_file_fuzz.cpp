@@ -12,6 +12,8 @@
 #include "runtime/door_config.hpp"
 #include "../temp_dir.hpp"
 
+using namespace runtime;
+
 namespace {
 struct Halted {
     int code;
@@ -41,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (h.code != 0) __builtin_trap();
     }
     try {
-        read_door_settings();
+        app::read_door_settings();
     } catch (const Halted&) {
         __builtin_trap();
     }

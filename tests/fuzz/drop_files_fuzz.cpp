@@ -12,6 +12,8 @@
 #include "runtime/drop_files.hpp"
 #include "../temp_dir.hpp"
 
+using namespace runtime;
+
 namespace {
 struct Halted {
     int code;

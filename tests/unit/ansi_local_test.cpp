@@ -6,6 +6,8 @@
 #include "platform/screen.hpp"
 #include "runtime/ansi_local.hpp"
 
+using namespace runtime;
+
 namespace {
 using platform::Screen;
 

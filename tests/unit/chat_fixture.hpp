@@ -20,6 +20,8 @@
 #include "runtime/file_ops.hpp"
 #include "../temp_dir.hpp"
 
+using namespace app;
+
 // Thrown when a test's door waits on with nothing left to feed it.
 struct Stuck {};
 

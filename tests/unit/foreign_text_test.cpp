@@ -4,6 +4,8 @@
 
 #include "app/foreign_text.hpp"
 
+using namespace app;
+
 namespace {
 TEST(ForeignText, ControlBytesAndDelShowAsDotsAndNothingElseChanges) {
     const std::string text("\x00\x07\x1b\x1f \x7e\x7f\x80\xff", 9);

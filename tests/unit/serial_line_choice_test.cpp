@@ -10,6 +10,8 @@
 #include "platform/line_open.hpp"
 #include "runtime/serial_line_choice.hpp"
 
+using namespace runtime;
+
 namespace {
 using platform::LineTarget;
 using platform::TelnetSetting;

@@ -5,6 +5,8 @@
 #include "platform/line_tty.hpp"
 #include "runtime/serial_settings.hpp"
 
+using namespace runtime;
+
 namespace {
 TEST(SerialSettings, DivisorAndRate) {
     const struct {

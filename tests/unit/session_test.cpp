@@ -12,6 +12,8 @@
 #include "runtime/door.hpp"
 #include "../temp_dir.hpp"
 
+using namespace app;
+
 namespace {
 
 TEST(SweepWalk, MissCountIsNeverReset) {

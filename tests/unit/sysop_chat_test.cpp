@@ -12,12 +12,15 @@ namespace {
 using platform::Cell;
 }  // namespace
 
+// Beside the types, where gtest looks for them.
+namespace runtime {
 void PrintTo(const WordWrap& w, std::ostream* os) {
     *os << "{erase " << w.erase_count << (w.line_end ? ", line end" : "") << ", carry \"" << w.carry << "\"}";
 }
 void PrintTo(const LineWrap& w, std::ostream* os) {
     *os << "{" << (w.wrap ? "wrap" : "no wrap") << ", erase " << w.erase_count << ", moved \"" << w.moved << "\"}";
 }
+}  // namespace runtime
 
 namespace {
 using platform::Cell;

@@ -3,6 +3,8 @@
 #include "runtime/text_file.hpp"
 #include "../temp_dir.hpp"
 
+using namespace runtime;
+
 namespace {
 TEST(TextFile, LinesEndAtCrWithAnOptionalLf) {
     TextFile f;
