@@ -26,6 +26,7 @@ void draw_alias_screen() {
     const std::string name = caller_info.user_name.str() + "  ";
     const std::string alias = caller_info.user_alias.str() + "  ";
     // Each choice: " [" in its colour, the key in light grey, "] " and the label in white.
+    // clang-format off
     const Run screen[] = {
         {color::white, rule(), line_end},
         {color::light_grey, "       "}, {same_colour, door_title, line_end},
@@ -43,6 +44,7 @@ void draw_alias_screen() {
         {color::white, rule(), line_end},
     };
     door_clear_screen();
+    // clang-format on
     write_runs(screen);
     door_goto_xy(59, 12);
 }
@@ -66,6 +68,7 @@ bool ask_new_alias() {
 }
 
 // The choices as on the alias screen.
+// clang-format off
 constexpr Run main_menu_choices[] = {
     {color::white, rule(), line_end},
     {same_colour, " ", line_end},
@@ -80,6 +83,7 @@ constexpr Run main_menu_choices[] = {
     {color::white, rule(), line_end},
     {same_colour, " ", line_end},
 };
+// clang-format on
 
 void draw_main_menu() {
     door_clear_screen();

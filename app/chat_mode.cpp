@@ -77,6 +77,7 @@ struct MessageWakeUps {
 };
 
 // Each entry: white bracket, yellow key, white "]", yellow rest, white comma.
+// clang-format off
 constexpr Run command_menu[] = {
     {color::dark_grey, rule(78), line_end},
     {color::white, " ["}, {color::yellow, "S"}, {color::white, "]"}, {color::yellow, "end Private Msg"},
@@ -94,6 +95,7 @@ constexpr Run command_menu_kick[] = {
     {color::white, "SysOp Only"},
     {color::yellow, ")  ", line_end},
 };
+// clang-format on
 constexpr Run command_prompt[] = {
     {color::dark_grey, rule(67)},
     {color::white, " Choice >"},

@@ -46,10 +46,12 @@ KeyDecode esc_key() { return plain(1, esc); }
 
 // ---- extended keys and their modified scan codes ----
 
+// clang-format off
 enum class Key : std::uint8_t {
     f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
     home, up, pgup, left, right, end, down, pgdn, ins, del, backtab, none
 };
+// clang-format on
 
 struct Scan {
     std::uint8_t plain, shift, ctrl, alt;  // 0: none of its own, use plain

@@ -193,7 +193,7 @@ size_t VirtualTerminal::drain() {
 }
 
 size_t VirtualTerminal::pump(int timeout_ms) {
-    struct pollfd p {master_, POLLIN, 0};
+    pollfd p{master_, POLLIN, 0};
     int r = ::poll(&p, 1, timeout_ms);
     if (r < 0 && errno != EINTR) fail_errno("poll");
     return drain();
@@ -275,7 +275,7 @@ void VirtualTerminal::send(std::string_view bytes) {
         ssize_t n = ::write(master_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
-            struct pollfd p {master_, POLLOUT, 0};
+            pollfd p{master_, POLLOUT, 0};
             ::poll(&p, 1, 100);
             drain();  // a door that echoes must not stall our write
             continue;

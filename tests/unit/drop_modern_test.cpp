@@ -26,6 +26,7 @@ CallerInfo chain_expected(std::string_view variant) {
 void minutes(CallerInfo& c, std::int16_t m) { c.minutes_allowed = m; }
 
 TEST_F(DropModern, ChainFields) {
+    // clang-format off
     check_fields("chain_txt", read_chain_txt, chain_expected,
                  {
                      {"telnet caller", "telnet", {}, nullptr},
@@ -40,6 +41,7 @@ TEST_F(DropModern, ChainFields) {
                      {"beyond 16 bits of minutes", "telnet", {{16, "3000000"}}, [](CallerInfo& c) { minutes(c, 32767); }},
                      {"ANSI flag 0", "telnet", {{14, "0"}}, [](CallerInfo& c) { c.ansi_enabled = false; }},
                  });
+    // clang-format on
 }
 
 CallerInfo tribbs_expected(std::string_view variant) {
@@ -93,6 +95,7 @@ CallerInfo door32_expected(std::string_view variant) {
 TEST_F(DropModern, Door32Fields) {
     // The telnet and local fixtures are door32.sys with LF line ends, the
     // serial one DOOR32.SYS with CR LF.
+    // clang-format off
     check_fields("door32_sys", read_door32_sys, door32_expected,
                  {
                      {"telnet caller", "telnet", {}, nullptr},
@@ -100,6 +103,7 @@ TEST_F(DropModern, Door32Fields) {
                      {"serial caller", "serial", {}, nullptr},
                      {"emulation 2 is ANSI and above", "serial", {{10, "2"}}, [](CallerInfo& c) { c.ansi_enabled = true; }},
                      {"unknown comm type: local", "serial", {{1, "5"}}, [](CallerInfo& c) { c.baud_rate = 0; }},
+    // clang-format on
                  });
 }
 

@@ -45,6 +45,7 @@ std::string show(const std::string& s) {
 
 // Sequences that terminals send whole; every proper prefix must wait for
 // more, and bytes after the key must be left alone.
+// clang-format off
 const std::vector<Case> complete_keys = {
     // plain bytes
     {"a", {'a'}}, {"Z", {'Z'}}, {"~", {'~'}}, {"\r", {'\r'}}, {"\n", {'\n'}}, {"\t", {'\t'}},
@@ -98,6 +99,7 @@ const std::vector<Case> complete_keys = {
     {ESC "[1;1R", {}}, {ESC "[?1;2c", {}}, {ESC "[27;5;13~", {}}, {ESC "[99~", {}}, {ESC "[E", {}},
     {ESC "[2A", {}}, {ESC "[1 q", {}}, {ESC "[1:5A", {}}, {ESC "OE", {}}, {ESC "[[Z", {}},
 };
+// clang-format on
 
 TEST(KeyDecodeTable, WholeSequences) {
     for (const Case& c : complete_keys) {

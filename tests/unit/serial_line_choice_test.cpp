@@ -23,6 +23,7 @@ const LineTarget no_line{};
 const LineTarget fd3_line{Kind::fd, {}, 3};
 
 TEST(SerialLineChoice, EachWayOfLaunching) {
+    // clang-format off
     const struct {
         const char* name;
         int port;
@@ -70,6 +71,7 @@ TEST(SerialLineChoice, EachWayOfLaunching) {
         {"local logon never takes the local line", 0, {}, true, stdio_line, TelnetSetting::on, {}, false, false},
         {"COM5 is no port", 5, {}, false, no_line, TelnetSetting::unset, {}, false, false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         // Handles below 5 are open here, as the BBS left them; 3 and 4 are sockets.
         const bool handle_open = c.door32.handle >= 0 && c.door32.handle < 5;
