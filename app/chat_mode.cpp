@@ -40,7 +40,7 @@ namespace {
 struct MessageWakeUps {
     bool rings_only = false;
     std::string presence = presence_file_name(caller_info.node_number);
-    mutable long long stamp = -2;          // of the directory when the last listed scan began
+    mutable long long stamp = -2;         // of the directory when the last listed scan began
     mutable std::int64_t stamp_look = 0;  // when the stamp was last compared
     MessageWakeUps() {
         const bool bell = door_bell_open(node_bell_name(std::to_string(caller_info.node_number))) == 0;

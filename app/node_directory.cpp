@@ -79,7 +79,8 @@ MessageSlots NodeDirectoryLook::message_slots(std::string_view node_text) const 
 
 std::string MessageSlots::name(int slot) const {
     if (slot < 1 || slot > highest_message_slot) return {};
-    if (listed) return static_cast<std::size_t>(slot) < names.size() ? names[static_cast<std::size_t>(slot)] : std::string();
+    if (listed)
+        return static_cast<std::size_t>(slot) < names.size() ? names[static_cast<std::size_t>(slot)] : std::string();
     const std::string exact = message_file_name(node_text, slot);
     return file_exists(exact) ? exact : std::string();
 }

@@ -47,7 +47,8 @@ void node_files_sweep() {
     const std::string presence = presence_file_name(node);
     // A node directory that cannot be read would make every file look
     // absent and leave the node's files behind unseen.
-    if (const int e = door_directory_test(presence)) door_fatal_io_error(e, "cannot read the node directory of", presence);
+    if (const int e = door_directory_test(presence))
+        door_fatal_io_error(e, "cannot read the node directory of", presence);
     const DirectoryListing listing = door_list_directory_of(presence);
     if (listing.error == 0) {
         sweep_listed(listing, node);

@@ -52,8 +52,9 @@ void ask_node(Purpose purpose) {
         write_runs(no_node_typed);
         return;
     }
-    const std::optional<PresenceRecord> recipient =
-        is_node_text(node_text) ? presence_read(presence_file_name(std::string_view(node_text))) : std::nullopt;
+    const std::optional<PresenceRecord> recipient = is_node_text(node_text)
+                                                        ? presence_read(presence_file_name(std::string_view(node_text)))
+                                                        : std::nullopt;
     if (!recipient) {
         write_runs(not_online);
         door_beep();

@@ -15,7 +15,7 @@ struct CountedString {
 
     CountedString() = default;
     CountedString(std::string_view s) : text(s.substr(0, std::min(s.size(), Max))) {}  // NOLINT: implicit on purpose
-    CountedString(const char* s) : CountedString(std::string_view(s)) {}                 // NOLINT
+    CountedString(const char* s) : CountedString(std::string_view(s)) {}               // NOLINT
     CountedString& operator=(std::string_view s) {
         text.assign(s.substr(0, std::min(s.size(), Max)));
         return *this;

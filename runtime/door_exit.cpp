@@ -53,8 +53,8 @@ void door_install_exit_handler(void (*handler)()) { platform::exit_chain_push(ha
 void door_set_break_check(bool on) { platform::set_break_check(on); }
 
 void door_fatal_io_error(int code, std::string_view action, std::string_view path) {
-    const std::string report = "\xfe I/O error " + std::to_string(code) + " (" + std::strerror(code) + "): " +
-                               std::string(action) + " '" + std::string(path) + "'";
+    const std::string report = "\xfe I/O error " + std::to_string(code) + " (" + std::strerror(code) +
+                               "): " + std::string(action) + " '" + std::string(path) + "'";
     // The exit steps may meet the same failure again (the sweep runs at
     // start and at the end): it is reported once.
     static std::string last_report;

@@ -158,7 +158,8 @@ void act_on_held_sysop_keys() {
             ++i;
         } else if (acts_while_held(keys[i + 1])) {
             scans.push_back(keys[i + 1]);
-            keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(i), keys.begin() + static_cast<std::ptrdiff_t>(i + 2));
+            keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(i),
+                       keys.begin() + static_cast<std::ptrdiff_t>(i + 2));
         } else {
             i += 2;
         }

@@ -50,7 +50,7 @@ void read_pcboard_sys() {
     CallerInfo& c = caller_info;
     // A digit character; any other byte lands outside 1-4, so no port.
     c.com_port = static_cast<std::int16_t>(byte_at(pcb, 125) - '0');
-    c.node_number = byte_at(pcb, 111);  // binary, not a digit
+    c.node_number = byte_at(pcb, 111);                 // binary, not a digit
     c.baud_rate = value_of(blank_padded(pcb, 18, 5));  // "Local" gives 0
     c.user_name = blank_padded(pcb, 84, 25);
     c.user_alias = c.user_name;

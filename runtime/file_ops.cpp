@@ -87,7 +87,8 @@ std::string door_hidden_prefix(std::string_view beside, std::string_view owner) 
 int door_draft_hold_life_lock(const NodeFileDraft& d) { return platform::life_lock_take(d.fd); }
 void door_life_lock_settle() { platform::life_lock_keep_latest(); }
 bool door_node_file_alive(std::string_view name) {
-    return !platform::life_lock_held() || platform::life_lock_test(platform::resolve_path(name)) != platform::Life::gone;
+    return !platform::life_lock_held() ||
+           platform::life_lock_test(platform::resolve_path(name)) != platform::Life::gone;
 }
 bool door_node_file_online(std::string_view exact_name) {
     switch (platform::life_lock_test(exact_name)) {

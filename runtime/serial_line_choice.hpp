@@ -29,13 +29,13 @@ struct CallerLineWiring {
     platform::TelnetSetting telnet = platform::TelnetSetting::unset;
     bool door32_handle_open = false;    // the DOOR32.SYS handle is an open descriptor
     bool door32_handle_socket = false;  // ... and a connected stream socket
-    bool com_is_console = false;      // the port's line is the system console by default only
+    bool com_is_console = false;        // the port's line is the system console by default only
 };
 
 struct CallerLineChoice {
     platform::LineTarget target;  // kind none: no line
     platform::LineOptions options;
-    std::string label;  // how the sysop is told which line failed
+    std::string label;     // how the sysop is told which line failed
     bool refused = false;  // the line is the system console, which no default opens
 };
 

@@ -32,9 +32,15 @@ std::optional<std::uint8_t> uart_line_control(int data_bits, int parity, int sto
 
 int parity_code(char parity) {
     switch (parity) {
-    case 'N': case 'n': case 0: return 0;
-    case 'E': case 'e': case 1: return 1;
-    case 'O': case 'o': case 2: return 2;
+    case 'N':
+    case 'n':
+    case 0: return 0;
+    case 'E':
+    case 'e':
+    case 1: return 1;
+    case 'O':
+    case 'o':
+    case 2: return 2;
     default: return -1;
     }
 }

@@ -145,8 +145,7 @@ std::int32_t text_read_number_line(TextFile& f, NumberForm form) {
     while (f.pos < f.data.size() && static_cast<unsigned char>(f.data[f.pos]) <= ' ') ++f.pos;
     if (text_eof(f)) return 0;
     std::size_t end = f.pos;
-    while (end < f.data.size() && end - f.pos < max_number_run && static_cast<unsigned char>(f.data[end]) > ' ')
-        ++end;
+    while (end < f.data.size() && end - f.pos<max_number_run&& static_cast<unsigned char>(f.data[end])> ' ') ++end;
     std::string_view run = std::string_view(f.data).substr(f.pos, end - f.pos);
     if (form == NumberForm::fraction) run = drop_fraction(run);
     const auto n = parse_number(run);

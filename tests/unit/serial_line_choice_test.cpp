@@ -150,7 +150,7 @@ TEST(LineTargetText, Parsing) {
         {"stdio", stdio_line},
         {"fd:0", {Kind::fd, {}, 0}},
         {"fd:12", {Kind::fd, {}, 12}},
-        {"fd:", {Kind::device, "fd:", -1}},        // not a number: taken as a path, which fails to open
+        {"fd:", {Kind::device, "fd:", -1}},  // not a number: taken as a path, which fails to open
         {"fd:-1", {Kind::device, "fd:-1", -1}},
         {"fd:9999999999", {Kind::device, "fd:9999999999", -1}},
         {"/dev/pts/3", {Kind::device, "/dev/pts/3", -1}},
