@@ -17,11 +17,16 @@
 #include "runtime/door_exit.hpp"
 #include "runtime/sysop_attach.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 namespace {
 void draw_alias_screen() {
     const std::string name = caller_info.user_name.str() + "  ";
     const std::string alias = caller_info.user_alias.str() + "  ";
     // Each choice: " [" in its colour, the key in light grey, "] " and the label in white.
+    // clang-format off
     const Run screen[] = {
         {color::white, rule(), line_end},
         {color::light_grey, "       "}, {same_colour, door_title, line_end},
@@ -39,6 +44,7 @@ void draw_alias_screen() {
         {color::white, rule(), line_end},
     };
     door_clear_screen();
+    // clang-format on
     write_runs(screen);
     door_goto_xy(59, 12);
 }
@@ -62,6 +68,7 @@ bool ask_new_alias() {
 }
 
 // The choices as on the alias screen.
+// clang-format off
 constexpr Run main_menu_choices[] = {
     {color::white, rule(), line_end},
     {same_colour, " ", line_end},
@@ -76,6 +83,7 @@ constexpr Run main_menu_choices[] = {
     {color::white, rule(), line_end},
     {same_colour, " ", line_end},
 };
+// clang-format on
 
 void draw_main_menu() {
     door_clear_screen();
@@ -133,3 +141,5 @@ void main_menu() {
         }
     }
 }
+
+}  // namespace app

@@ -20,6 +20,10 @@
 #include "runtime/file_ops.hpp"
 #include "runtime/sysop_attach.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 namespace {
 // How chat mode learns of new messages, for as long as it runs, also when
 // an ending unwinds it. Where the node's bell works and the file system
@@ -36,7 +40,7 @@ namespace {
 struct MessageWakeUps {
     bool rings_only = false;
     std::string presence = presence_file_name(caller_info.node_number);
-    mutable long long stamp = -2;          // of the directory when the last listed scan began
+    mutable long long stamp = -2;         // of the directory when the last listed scan began
     mutable std::int64_t stamp_look = 0;  // when the stamp was last compared
     MessageWakeUps() {
         const bool bell = door_bell_open(node_bell_name(std::to_string(caller_info.node_number))) == 0;
@@ -73,6 +77,7 @@ struct MessageWakeUps {
 };
 
 // Each entry: white bracket, yellow key, white "]", yellow rest, white comma.
+// clang-format off
 constexpr Run command_menu[] = {
     {color::dark_grey, rule(78), line_end},
     {color::white, " ["}, {color::yellow, "S"}, {color::white, "]"}, {color::yellow, "end Private Msg"},
@@ -90,6 +95,7 @@ constexpr Run command_menu_kick[] = {
     {color::white, "SysOp Only"},
     {color::yellow, ")  ", line_end},
 };
+// clang-format on
 constexpr Run command_prompt[] = {
     {color::dark_grey, rule(67)},
     {color::white, " Choice >"},
@@ -199,3 +205,5 @@ void chat_help() {
     door_read_key();
     show_chat_banner();
 }
+
+}  // namespace app

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace app {
+
 // Returns when the caller chooses Q in the command menu.
 void chat_mode();
 void show_chat_banner();
@@ -18,3 +20,5 @@ inline constexpr int chat_rescan_ms = 100;
 // Where only rings wake the door: how often it asks whether the directory
 // changed without a ring.
 inline constexpr int chat_stray_look_ms = 5000;
+
+}  // namespace app

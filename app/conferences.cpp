@@ -6,6 +6,10 @@
 #include "app/node_directory.hpp"
 #include "runtime/door.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 std::string conference_file_name(int node) { return door_config.node_dir.str() + "Confon." + std::to_string(node); }
 
 void announce_to_conference(std::string_view text) {
@@ -16,3 +20,5 @@ void announce_to_conference(std::string_view text) {
         if (look.exists(conference_file_name(n))) members.push_back(n);
     deliver_to_nodes(look, members, "Automated System", "Gabblery", text);
 }
+
+}  // namespace app

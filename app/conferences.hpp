@@ -7,7 +7,11 @@
 #include <string>
 #include <string_view>
 
+namespace app {
+
 std::string conference_file_name(int node);
 // Delivers `text` from "Automated System" to every member node, the own
 // one included.
 void announce_to_conference(std::string_view text);
+
+}  // namespace app

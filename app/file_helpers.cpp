@@ -7,6 +7,10 @@
 #include "runtime/door_exit.hpp"
 #include "runtime/file_ops.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 bool file_exists(std::string_view name) { return !name.empty() && door_file_open_test(name) == 0; }
 
 void file_delete(std::string_view name) {
@@ -34,3 +38,5 @@ std::string node_hidden_prefix(std::string_view node_text) {
     return door_hidden_prefix(presence_file_name(node_text), node_text);
 }
 std::string node_bell_name(std::string_view node_text) { return node_hidden_prefix(node_text) + "bell"; }
+
+}  // namespace app

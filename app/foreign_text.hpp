@@ -7,4 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace app {
+
 std::string neutralise_controls(std::string_view text);
+
+}  // namespace app

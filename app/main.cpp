@@ -6,10 +6,10 @@
 #include "runtime/sysop_attach.hpp"
 
 int main(int argc, char** argv) {
-    if (const auto answered = answer_command_query(argc, argv)) return *answered;
-    if (argc >= 2 && std::string_view(argv[1]) == "attach") return attach_command(argc - 2, argv + 2);
-    door_console_open();
-    sysop_attach_start();  // before door_init: its exit handler runs last
-    door_init(argc, argv);
-    session_run();
+    if (const auto answered = runtime::answer_command_query(argc, argv)) return *answered;
+    if (argc >= 2 && std::string_view(argv[1]) == "attach") return runtime::attach_command(argc - 2, argv + 2);
+    runtime::door_console_open();
+    runtime::sysop_attach_start();  // before door_init: its exit handler runs last
+    runtime::door_init(argc, argv);
+    app::session_run();
 }

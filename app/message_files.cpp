@@ -30,6 +30,10 @@
 #include "runtime/file_ops.hpp"
 #include "runtime/text_file.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 namespace {
 [[noreturn]] void write_failed(int e, NodeFileDraft& d, std::string_view name) {
     door_draft_discard(d);
@@ -234,3 +238,5 @@ void show_kicked_off() {
     write_captioned_logo({"  You have been kicked off ", "  Gabblery by a System   ", "  Operator.  "});
     door_halt(0);
 }
+
+}  // namespace app

@@ -17,10 +17,12 @@
 
 #include "runtime/counted_string.hpp"
 
+namespace app {
+
 struct ChatMessage {
-    String255 sender;
-    String255 origin;
-    String255 text;
+    runtime::String255 sender;
+    runtime::String255 origin;
+    runtime::String255 text;
 };
 
 // The two markers of a kick order, the same on every node.
@@ -70,3 +72,5 @@ void collect_rung_messages(int highest_rung);
 
 void show_message(const ChatMessage& m);
 [[noreturn]] void show_kicked_off();
+
+}  // namespace app

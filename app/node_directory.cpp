@@ -3,6 +3,10 @@
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 namespace {
 std::string lower(std::string_view name) {
     std::string s(name);
@@ -75,7 +79,8 @@ MessageSlots NodeDirectoryLook::message_slots(std::string_view node_text) const 
 
 std::string MessageSlots::name(int slot) const {
     if (slot < 1 || slot > highest_message_slot) return {};
-    if (listed) return static_cast<std::size_t>(slot) < names.size() ? names[static_cast<std::size_t>(slot)] : std::string();
+    if (listed)
+        return static_cast<std::size_t>(slot) < names.size() ? names[static_cast<std::size_t>(slot)] : std::string();
     const std::string exact = message_file_name(node_text, slot);
     return file_exists(exact) ? exact : std::string();
 }
@@ -85,3 +90,5 @@ int MessageSlots::highest() const {
         if (!names[static_cast<std::size_t>(s)].empty()) return s;
     return 0;
 }
+
+}  // namespace app

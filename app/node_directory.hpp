@@ -11,6 +11,8 @@
 
 #include "runtime/file_ops.hpp"
 
+namespace app {
+
 // A node's message slots as the look found them.
 struct MessageSlots {
     bool listed = false;  // from a listing; else each slot is tried as written
@@ -25,14 +27,14 @@ struct MessageSlots {
 };
 
 struct NodeDirectoryLook {
-    DirectoryListing listing;
+    runtime::DirectoryListing listing;
     // The listed names by what they would be for node-file names: the part
     // before the last "." in lower case ("whoson", "msg12", "confon"), so
     // that a pass over every node looks at each name once. Made by the
     // first find: a scan of one node's slots goes without.
-    mutable std::map<std::string, DirectoryListing, std::less<>> by_stem;
+    mutable std::map<std::string, runtime::DirectoryListing, std::less<>> by_stem;
     // The same by the whole name in lower case, for finding one name.
-    mutable std::map<std::string, DirectoryListing, std::less<>> by_name;
+    mutable std::map<std::string, runtime::DirectoryListing, std::less<>> by_name;
     mutable bool indexed = false;
 
     NodeDirectoryLook();
@@ -43,3 +45,5 @@ struct NodeDirectoryLook {
     bool exists(std::string_view name) const;
     MessageSlots message_slots(std::string_view node_text) const;
 };
+
+}  // namespace app

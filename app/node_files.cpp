@@ -10,6 +10,10 @@
 #include "runtime/door_exit.hpp"
 #include "runtime/file_ops.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 int sweep_message_slots(const std::function<bool(int)>& exists, const std::function<void(int)>& remove) {
     int misses = 0;
     for (int slot = 1; slot <= highest_message_slot; ++slot) {
@@ -43,7 +47,8 @@ void node_files_sweep() {
     const std::string presence = presence_file_name(node);
     // A node directory that cannot be read would make every file look
     // absent and leave the node's files behind unseen.
-    if (const int e = door_directory_test(presence)) door_fatal_io_error(e, "cannot read the node directory of", presence);
+    if (const int e = door_directory_test(presence))
+        door_fatal_io_error(e, "cannot read the node directory of", presence);
     const DirectoryListing listing = door_list_directory_of(presence);
     if (listing.error == 0) {
         sweep_listed(listing, node);
@@ -53,3 +58,5 @@ void node_files_sweep() {
     sweep_message_slots([node](int slot) { return file_exists(message_file_name(node, slot)); },
                         [node](int slot) { file_delete(message_file_name(node, slot)); });
 }
+
+}  // namespace app

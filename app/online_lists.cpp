@@ -12,6 +12,10 @@
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 namespace {
 constexpr int rows_per_page = 15;
 
@@ -134,3 +138,5 @@ void forced_pause() {
     door_writeln("");
     if (k == 'Q' || k == 'q') session_state.list_aborted = true;
 }
+
+}  // namespace app

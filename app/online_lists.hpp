@@ -6,6 +6,8 @@
 
 #include "app/presence.hpp"
 
+namespace app {
+
 void list_all_users();
 // The same rows; the heading differs and from page 2 on names the
 // conference area.
@@ -17,3 +19,5 @@ std::string presence_row(int n, const PresenceRecord& r);
 void print_presence_row(int n, const PresenceRecord& r);
 // The page pause; sets list_aborted on Q.
 void forced_pause();
+
+}  // namespace app

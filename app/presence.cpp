@@ -13,6 +13,10 @@
 #include "runtime/file_ops.hpp"
 #include "runtime/text_file.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 namespace {
 void dot() { door_write("."); }
 
@@ -69,3 +73,5 @@ std::optional<PresenceRecord> presence_read(std::string_view name) {
     if (f.error > 0) door_fatal_io_error(f.error, "cannot read", name);
     return r;
 }
+
+}  // namespace app

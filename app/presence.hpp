@@ -10,12 +10,14 @@
 
 #include "runtime/counted_string.hpp"
 
+namespace app {
+
 // Each field as wide as the door writes it, so that a planted file cannot
 // push a longer text into another node's rows and prompts.
 struct PresenceRecord {
-    CountedString<25> alias;
-    String255 location;        // empty for a local logon
-    CountedString<11> speed;   // a 32-bit number as text; "0" for a local session
+    runtime::CountedString<25> alias;
+    runtime::String255 location;       // empty for a local logon
+    runtime::CountedString<11> speed;  // a 32-bit number as text; "0" for a local session
 };
 
 // Publishes the own node's presence file, with the progress screen.
@@ -25,3 +27,5 @@ void presence_write();
 // be opened or its door is gone (nobody is on-line there). A read that fails once the file is
 // open is a fatal I/O error.
 std::optional<PresenceRecord> presence_read(std::string_view name);
+
+}  // namespace app

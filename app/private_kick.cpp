@@ -13,6 +13,10 @@
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 namespace {
 enum class Purpose { private_message, kick };
 
@@ -48,8 +52,9 @@ void ask_node(Purpose purpose) {
         write_runs(no_node_typed);
         return;
     }
-    const std::optional<PresenceRecord> recipient =
-        is_node_text(node_text) ? presence_read(presence_file_name(std::string_view(node_text))) : std::nullopt;
+    const std::optional<PresenceRecord> recipient = is_node_text(node_text)
+                                                        ? presence_read(presence_file_name(std::string_view(node_text)))
+                                                        : std::nullopt;
     if (!recipient) {
         write_runs(not_online);
         door_beep();
@@ -129,3 +134,5 @@ void kick_user(std::string_view node_text, const PresenceRecord& recipient) {
     deliver_kick_order(node_text);
     write_runs(kicking);
 }
+
+}  // namespace app

@@ -7,6 +7,10 @@
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 namespace {
 constexpr std::int16_t logo_colours[3] = {color::white, color::light_grey, color::dark_grey};
 }
@@ -33,3 +37,5 @@ void write_username_row() {
         {color::light_grey, node, line_end},
     });
 }
+
+}  // namespace app

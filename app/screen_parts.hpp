@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace app {
+
 inline constexpr std::array<char, 80> rule_bytes = [] {
     std::array<char, 80> a{};
     a.fill('\xC4');
@@ -28,3 +30,5 @@ void write_captioned_logo(const std::array<std::string_view, 3>& captions);
 // White " Username : ", light grey the alias, dark grey " ......", white
 // " Node #", light grey the node number and a line end.
 void write_username_row();
+
+}  // namespace app

@@ -2,6 +2,10 @@
 
 #include "runtime/door.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 void write_runs(std::span<const Run> runs) {
     for (const Run& r : runs) {
         if (r.colour != same_colour) door_set_color(r.colour, color::black);
@@ -13,3 +17,5 @@ void write_runs(std::span<const Run> runs) {
 }
 
 void write_runs(std::initializer_list<Run> runs) { write_runs(std::span<const Run>(runs.begin(), runs.size())); }
+
+}  // namespace app

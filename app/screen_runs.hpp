@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+namespace app {
+
 // A run in this colour sets none: its text follows in the colour as it stands.
 inline constexpr std::int16_t same_colour = -1;
 
@@ -27,3 +29,5 @@ inline constexpr Run blank_line{same_colour, "", line_end};
 
 void write_runs(std::span<const Run> runs);
 void write_runs(std::initializer_list<Run> runs);
+
+}  // namespace app

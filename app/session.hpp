@@ -9,9 +9,11 @@
 
 #include "runtime/counted_string.hpp"
 
+namespace app {
+
 struct SessionState {
-    CountedString<25> alias;
-    String255 conference_name;
+    runtime::CountedString<25> alias;
+    runtime::String255 conference_name;
     std::uint8_t last_key = 0;
     bool chat_quit_requested = false;  // set by the chat menu's Q
     bool list_aborted = false;         // set by Q at a list's pause
@@ -60,3 +62,5 @@ std::string node_bell_name(std::string_view node_text);
 // removes each present one; stops once 15 slots were missing in all, or
 // after slot 999. Returns the last slot examined.
 int sweep_message_slots(const std::function<bool(int)>& exists, const std::function<void(int)>& remove);
+
+}  // namespace app

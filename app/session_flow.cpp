@@ -14,14 +14,20 @@
 #include "runtime/file_ops.hpp"
 #include "runtime/text_file.hpp"
 
+namespace app {
+
+using namespace runtime;
+
 SessionState session_state;
 
 namespace {
 constexpr Run screen_head_top[] = {{color::white, rule(), line_end}, blank_line};
+// clang-format off
 constexpr Run screen_head_title[] = {
     {color::white, "", line_end},
     {same_colour, "     "}, {same_colour, door_title, line_end},
 };
+// clang-format on
 
 // The top of the welcome and farewell screens: rule, logo, title line.
 void write_screen_head() {
@@ -45,6 +51,7 @@ constexpr Run welcome_text[] = {
 
 constexpr Run farewell_text[] = {{same_colour, rule(), line_end}, blank_line};
 
+// clang-format off
 constexpr Run goodbye_lines[] = {
     blank_line,
     {color::yellow, "Thank you for using "}, {same_colour, door_title}, {same_colour, " ... ", line_end},
@@ -54,6 +61,7 @@ constexpr Run goodbye_lines[] = {
     blank_line,
     {color::white, ""},
 };
+// clang-format on
 }  // namespace
 
 void read_door_settings() {
@@ -125,3 +133,5 @@ void session_run() {
     while (session_state.alias.empty());
     main_menu();
 }
+
+}  // namespace app

@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
     std::sort(latencies.begin(), latencies.end());
 
     std::printf("idle: %ld CPU ticks in %.1f s = %.3f %% of one CPU\n", ticks, wall, cpu_percent);
-    std::printf("key to screen: median %.2f ms, worst %.2f ms over %zu HOME presses\n",
-                latencies[latencies.size() / 2], latencies.back(), latencies.size());
+    std::printf("key to screen: median %.2f ms, worst %.2f ms over %zu HOME presses\n", latencies[latencies.size() / 2],
+                latencies.back(), latencies.size());
     door.kill(SIGTERM);
     door.wait_exit();
     return 0;

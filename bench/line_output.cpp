@@ -71,7 +71,7 @@ struct Door {
     std::unique_ptr<e2e::VirtualTerminal> console;
     int sock = -1;
     pid_t pid = -1;
-    std::string wire;        // what the line has carried, while it is kept
+    std::string wire;  // what the line has carried, while it is kept
     bool keep_wire = true;
     bool emulate_console = true;
     long records = 0;

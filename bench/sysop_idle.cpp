@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     term.send("\x1b");  // ESC ends the chat
     if (!door.wait_for(term, std::string(e2e::question))) return 1;
 
-    term.send("\x1b" "d");  // Alt-D
+    term.send("\x1b"
+              "d");  // Alt-D
     if (!door.wait_for(term, "Type EXIT to return to the door")) return 1;
     long shell_ticks = 0;
     const double in_shell = idle_percent(door, term, seconds, shell_ticks);

@@ -19,7 +19,8 @@ std::uint32_t get_u32(std::string_view in) {
 // Hello fields are lines; a line end inside one would shift the rest.
 std::string one_line(std::string_view s) {
     std::string out(s);
-    std::replace_if(out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     return out;
 }
 

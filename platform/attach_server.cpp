@@ -18,8 +18,8 @@ namespace {
 struct Viewer {
     int fd = -1;
     std::string in;
-    std::string out;    // queued bytes the socket has not taken yet
-    std::string shown;  // the screen last queued, without bells
+    std::string out;      // queued bytes the socket has not taken yet
+    std::string shown;    // the screen last queued, without bells
     bool behind = false;  // the screen changed while `out` was still full
 };
 

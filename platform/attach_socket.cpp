@@ -155,7 +155,7 @@ bool attach_send_all(int fd, std::string_view bytes) {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
-            struct pollfd p {fd, POLLOUT, 0};
+            pollfd p{fd, POLLOUT, 0};
             ::poll(&p, 1, 1000);
         } else {
             return false;
@@ -179,7 +179,7 @@ std::optional<AttachMessage> attach_receive(int fd, std::string& buffer, int tim
         }
         const int left = static_cast<int>(deadline - clock().monotonic_ms());
         if (left <= 0) return std::nullopt;
-        struct pollfd pfd {fd, POLLIN, 0};
+        pollfd pfd{fd, POLLIN, 0};
         if (::poll(&pfd, 1, left) <= 0) continue;
         char chunk[8192];
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);

@@ -56,7 +56,7 @@ bool socket_drain(int fd) {
 }
 
 bool hung_up(int fd) {
-    struct pollfd p {fd, POLLIN, 0};
+    pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 

@@ -22,7 +22,7 @@ struct RealClock final : Clock {
     }
     void sleep_ms(int ms) override {
         if (ms <= 0) return;
-        struct timespec ts {ms / 1000, static_cast<long>(ms % 1000) * 1'000'000L};
+        timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1'000'000L};
         while (::nanosleep(&ts, &ts) != 0) {
         }
     }

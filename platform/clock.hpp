@@ -44,7 +44,7 @@ std::uint16_t bios_ticks();
 // say), which runs then.
 struct FakeClock final : Clock {
     std::int64_t now_ms = 0;
-    std::int32_t day_start_seconds = 0;  // time of day at now_ms == 0
+    std::int32_t day_start_seconds = 0;                                  // time of day at now_ms == 0
     std::vector<std::pair<std::int64_t, std::function<void()>>> events;  // by time
     void at(std::int64_t ms, std::function<void()> event);
     TimeOfDay time_of_day() override;

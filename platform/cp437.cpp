@@ -72,8 +72,7 @@ constexpr auto reverse_table = [] {
 }();
 
 static_assert(std::adjacent_find(reverse_table.begin(), reverse_table.end(),
-                                 [](const Reverse& x, const Reverse& y) { return x.u == y.u; }) ==
-                  reverse_table.end(),
+                                 [](const Reverse& x, const Reverse& y) { return x.u == y.u; }) == reverse_table.end(),
               "each code point must name one byte");
 
 }  // namespace

@@ -18,9 +18,7 @@ namespace {
 int watch_fd = -1;
 std::string watched_prefix;
 
-bool names_matter(const char* name) {
-    return ::strncasecmp(name, watched_prefix.c_str(), watched_prefix.size()) == 0;
-}
+bool names_matter(const char* name) { return ::strncasecmp(name, watched_prefix.c_str(), watched_prefix.size()) == 0; }
 
 // The events only wake the wait; what changed is found by looking. Other
 // nodes' files do not wake it.

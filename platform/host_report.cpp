@@ -35,7 +35,7 @@ void write_all(int fd, std::string_view bytes) {
 void set_syslog_call(SyslogCall call) { syslog_call = call ? call : real_syslog; }
 
 bool same_file(int a, int b) {
-    struct stat sa {}, sb {};
+    struct stat sa = {}, sb = {};
     if (a < 0 || b < 0 || ::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
     if (is_dev_tty(sa) && !is_dev_tty(sb)) return controlling_tty_is(b);
     if (is_dev_tty(sb) && !is_dev_tty(sa)) return controlling_tty_is(a);

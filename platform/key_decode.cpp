@@ -46,20 +46,21 @@ KeyDecode esc_key() { return plain(1, esc); }
 
 // ---- extended keys and their modified scan codes ----
 
+// clang-format off
 enum class Key : std::uint8_t {
     f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
     home, up, pgup, left, right, end, down, pgdn, ins, del, backtab, none
 };
+// clang-format on
 
 struct Scan {
     std::uint8_t plain, shift, ctrl, alt;  // 0: none of its own, use plain
 };
 
 constexpr std::array<Scan, static_cast<std::size_t>(Key::none)> scans = {{
-    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A},
-    {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D},
-    {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70},
-    {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B}, {0x86, 0x88, 0x8A, 0x8C},
+    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A}, {0x3E, 0x57, 0x61, 0x6B},
+    {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D}, {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F},
+    {0x43, 0x5C, 0x66, 0x70}, {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B}, {0x86, 0x88, 0x8A, 0x8C},
     {0x47, 0, 0x77, 0x97},  // home
     {0x48, 0, 0x8D, 0x98},  // up
     {0x49, 0, 0x84, 0x99},  // pgup
@@ -113,16 +114,15 @@ Key rxvt_arrow(std::uint8_t final) { return final >= 'a' && final <= 'd' ? lette
 // The number before ~ (VT220 editing and function keys).
 Key tilde_key(int n) {
     constexpr Key k[] = {
-        Key::none, Key::home, Key::ins,  Key::del,  Key::end,  Key::pgup, Key::pgdn, Key::home, Key::end,
-        Key::none, Key::none, Key::f1,   Key::f2,   Key::f3,   Key::f4,   Key::f5,   Key::none, Key::f6,
-        Key::f7,   Key::f8,   Key::f9,   Key::f10,  Key::none, Key::f11,  Key::f12,
+        Key::none, Key::home, Key::ins, Key::del, Key::end,  Key::pgup, Key::pgdn, Key::home, Key::end,
+        Key::none, Key::none, Key::f1,  Key::f2,  Key::f3,   Key::f4,   Key::f5,   Key::none, Key::f6,
+        Key::f7,   Key::f8,   Key::f9,  Key::f10, Key::none, Key::f11,  Key::f12,
     };
     return n >= 0 && n < static_cast<int>(std::size(k)) ? k[n] : Key::none;
 }
 
-constexpr std::uint8_t alt_letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+constexpr std::uint8_t alt_letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+                                          0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
 // PC scan code of Alt + c, 0 when c has none.
 std::uint8_t alt_scan(std::uint8_t c) {
@@ -139,12 +139,12 @@ std::uint8_t alt_scan(std::uint8_t c) {
 
 struct Seq {
     enum class End { done, short_input, overlong, broken } end = End::short_input;
-    std::size_t len = 0;     // bytes of the sequence, ESC included
+    std::size_t len = 0;  // bytes of the sequence, ESC included
     std::uint8_t final = 0;
-    bool odd = false;        // private marker, sub-parameter, intermediate: names no key
-    bool empty = true;       // no parameter or intermediate bytes at all
-    int np = 0;              // parameters given (an empty one counts)
-    int p[2] = {0, 0};       // the first two; 0 when empty
+    bool odd = false;   // private marker, sub-parameter, intermediate: names no key
+    bool empty = true;  // no parameter or intermediate bytes at all
+    int np = 0;         // parameters given (an empty one counts)
+    int p[2] = {0, 0};  // the first two; 0 when empty
 };
 
 bool is_param(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }

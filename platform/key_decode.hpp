@@ -12,9 +12,9 @@ namespace platform {
 struct KeyDecode {
     enum class Status { key, partial };
     Status status = Status::partial;
-    std::size_t used = 0;         // input bytes consumed
+    std::size_t used = 0;  // input bytes consumed
     std::uint8_t codes[2] = {0, 0};
-    std::uint8_t count = 0;       // codes produced; 0 when a sequence is swallowed
+    std::uint8_t count = 0;  // codes produced; 0 when a sequence is swallowed
 };
 
 // Decodes the first key in `bytes` (which must not be empty). With `quiet`

@@ -199,7 +199,7 @@ struct FdLine final : CallerLine {
     void close() override {
         const std::int64_t until = clock().monotonic_ms() + close_drain_ms;
         for (flush(); !closed && !queue.empty() && !gone && clock().monotonic_ms() < until; flush()) {
-            struct pollfd p {ends.out_fd, POLLOUT, 0};
+            pollfd p{ends.out_fd, POLLOUT, 0};
             clock().poll(&p, 1, 50);
         }
         give_back();

@@ -42,7 +42,8 @@ ReadResult read_at(std::string_view path, std::int64_t offset, std::size_t max, 
 }
 
 ReadResult read_record(std::string_view path, std::size_t size, std::int64_t index, std::string& record) {
-    const bool in_range = size > 0 && index >= 0 && index <= std::numeric_limits<std::int64_t>::max() / static_cast<std::int64_t>(size);
+    const bool in_range = size > 0 && index >= 0 &&
+                          index <= std::numeric_limits<std::int64_t>::max() / static_cast<std::int64_t>(size);
     ReadResult r = read_at(path, in_range ? index * static_cast<std::int64_t>(size) : -1, size, record, true);
     if (r.open_error == 0 && r.read_error == 0 && record.size() != size) r.read_error = ENODATA;
     return r;

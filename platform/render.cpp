@@ -15,9 +15,7 @@ struct Clip {
     int cols;
 };
 
-Clip clip_of(TermSize size) {
-    return {std::clamp(size.rows, 0, screen_rows), std::clamp(size.cols, 0, screen_cols)};
-}
+Clip clip_of(TermSize size) { return {std::clamp(size.rows, 0, screen_rows), std::clamp(size.cols, 0, screen_cols)}; }
 
 bool in_clip(Clip clip, int col, int row) { return row >= 1 && row <= clip.rows && col >= 1 && col <= clip.cols; }
 

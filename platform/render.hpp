@@ -17,9 +17,9 @@ struct TermSize {
 // What the sysop's terminal is known to show.
 struct RenderState {
     ScreenMemory shown{};
-    bool shown_valid = false;  // false: the terminal's contents are unknown
-    TermSize shown_size{0, 0}; // the size `shown` was drawn for; another redraws all
-    int sgr_attr = -1;         // attribute in force on the terminal, -1 unknown
+    bool shown_valid = false;   // false: the terminal's contents are unknown
+    TermSize shown_size{0, 0};  // the size `shown` was drawn for; another redraws all
+    int sgr_attr = -1;          // attribute in force on the terminal, -1 unknown
     bool cursor_visible = true;
     bool cursor_known = false;  // whether cursor_visible is known
     int cursor_row = 0;         // where the terminal cursor is, 1-based; 0 unknown

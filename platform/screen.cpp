@@ -22,13 +22,10 @@ void line_feed(Screen& s) {
 }  // namespace
 
 Cell& Screen::at(int col, int row) { return memory[clamped_index(col, row)]; }
-const Cell& Screen::at(int col, int row) const {
-    return memory[clamped_index(col, row)];
-}
+const Cell& Screen::at(int col, int row) const { return memory[clamped_index(col, row)]; }
 
 void screen_set_window(Screen& s, int left, int top, int right, int bottom) {
-    if (left < 1 || top < 1 || right > screen_cols || bottom > screen_rows || left > right || top > bottom)
-        return;
+    if (left < 1 || top < 1 || right > screen_cols || bottom > screen_rows || left > right || top > bottom) return;
     s.window = Window{left, top, right, bottom};
     s.cursor_x = left;
     s.cursor_y = top;
@@ -56,8 +53,7 @@ int screen_where_y(const Screen& s) { return s.cursor_y - s.window.top + 1; }
 void screen_scroll_up(Screen& s) {
     const Window& w = s.window;
     const auto width = static_cast<std::size_t>(w.right - w.left + 1);
-    for (int r = w.top; r < w.bottom; ++r)
-        std::copy_n(&s.at(w.left, r + 1), width, &s.at(w.left, r));
+    for (int r = w.top; r < w.bottom; ++r) std::copy_n(&s.at(w.left, r + 1), width, &s.at(w.left, r));
     blank_span(s, w.bottom, w.left, w.right);
 }
 

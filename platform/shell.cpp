@@ -92,7 +92,7 @@ void wait_for_child(pid_t pid, void (*tick)()) {
     pid_t r = 0;
     while ((r = ::waitpid(pid, &status, WNOHANG)) == 0 || (r < 0 && errno == EINTR)) {
         // Without a pidfd (an old kernel) the end is noticed at a short poll.
-        struct pollfd p {pidfd, POLLIN, 0};
+        pollfd p{pidfd, POLLIN, 0};
         ::poll(&p, pidfd >= 0 ? 1 : 0, pidfd >= 0 ? 1000 : 100);
         if (tick) tick();
     }

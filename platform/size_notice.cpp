@@ -16,7 +16,7 @@ std::string size_notice(TermSize size) {
     std::vector<std::string> parts;
     if (size.rows < screen_rows) {
         const int first = std::max(size.rows, 0) + 1;
-        const char* what = first == screen_rows ? " (the status line's 2nd row)"
+        const char* what = first == screen_rows       ? " (the status line's 2nd row)"
                            : first == screen_rows - 1 ? " (the status line)"
                                                       : " (the status line and more)";
         parts.push_back(span_of("row", "rows", first, screen_rows) + what);
@@ -35,7 +35,8 @@ Screen with_size_notice(const Screen& screen, TermSize size, std::string_view no
     const int rows = std::clamp(size.rows, 0, screen_rows);
     const int cols = std::clamp(size.cols, 0, screen_cols);
     if (rows == 0 || cols == 0 || notice.empty()) return out;
-    const int lines = std::min(rows, static_cast<int>((notice.size() + static_cast<std::size_t>(cols) - 1) / static_cast<std::size_t>(cols)));
+    const int lines = std::min(
+        rows, static_cast<int>((notice.size() + static_cast<std::size_t>(cols) - 1) / static_cast<std::size_t>(cols)));
     for (int line = 0; line < lines; ++line) {
         const int row = rows - lines + 1 + line;
         for (int col = 1; col <= cols; ++col) {

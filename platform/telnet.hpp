@@ -20,9 +20,9 @@ inline constexpr std::uint8_t opt_echo = 1, opt_sga = 3;
 struct Decoder {
     enum class State : std::uint8_t { data, after_cr, command, option, sub, sub_command };
     State state = State::data;
-    std::uint8_t verb = 0;            // WILL, WONT, DO or DONT awaiting its option
-    std::array<bool, 256> ours{};     // options in force on the door's side
-    std::array<bool, 256> theirs{};   // options in force on the caller's side
+    std::uint8_t verb = 0;           // WILL, WONT, DO or DONT awaiting its option
+    std::array<bool, 256> ours{};    // options in force on the door's side
+    std::array<bool, 256> theirs{};  // options in force on the caller's side
 };
 
 // Decodes `in`: the caller's data bytes are appended to `data`, the answers

@@ -34,7 +34,9 @@ void write_all(int fd, std::string_view bytes) {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
-            struct timespec ts {0, 1'000'000};
+            struct timespec ts {
+                0, 1'000'000
+            };
             ::nanosleep(&ts, nullptr);
         } else {
             return;  // the sysop's terminal went away; the door goes on headless

@@ -17,6 +17,8 @@
 #include "platform/console.hpp"
 #include "platform/pc_colour.hpp"
 
+namespace runtime {
+
 namespace {
 using platform::Screen;
 
@@ -176,3 +178,5 @@ AnsiLocalState& ansi_local_state() {
 }
 
 void ansi_local_put(std::uint8_t c) { ansi_local_put(platform::console().screen, ansi_local_state(), c); }
+
+}  // namespace runtime

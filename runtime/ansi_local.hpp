@@ -8,6 +8,8 @@
 
 #include "platform/screen.hpp"
 
+namespace runtime {
+
 struct AnsiLocalState {
     std::string pending;  // the sequence so far, starting with ESC; at most 255 bytes
     int saved_column = 1;
@@ -18,3 +20,5 @@ void ansi_local_put(platform::Screen& screen, AnsiLocalState& state, std::uint8_
 // The interpreter of the local console.
 void ansi_local_put(std::uint8_t c);
 AnsiLocalState& ansi_local_state();
+
+}  // namespace runtime

@@ -1,5 +1,7 @@
 #include "runtime/caller_keys.hpp"
 
+namespace runtime {
+
 namespace {
 constexpr std::uint8_t esc = 0x1B;
 
@@ -31,3 +33,5 @@ CallerSequence scan_caller_sequence(std::span<const std::uint8_t> bytes) {
     }
     return {Status::unfinished, at};
 }
+
+}  // namespace runtime

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <span>
 
+namespace runtime {
+
 // A sequence longer than this is cut: its first bytes count as the whole.
 inline constexpr std::size_t caller_sequence_max = 32;
 
@@ -28,3 +30,5 @@ struct CallerSequence {
 // A byte that does not belong in a sequence ends it before that byte, so a
 // broken sequence never takes a key with it.
 CallerSequence scan_caller_sequence(std::span<const std::uint8_t> bytes);
+
+}  // namespace runtime

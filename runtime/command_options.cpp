@@ -7,6 +7,8 @@
 #define GABBLERY_VERSION "unknown"
 #endif
 
+namespace runtime {
+
 CommandOptions parse_command_options(int argc, const char* const* argv) {
     CommandOptions o;
     int i = 1;
@@ -88,3 +90,5 @@ std::optional<int> answer_command_query(int argc, char** argv) {
     const bool help = o.query == CommandOptions::Query::help;
     return platform::write_standard_output(help ? usage_text() : version_text()) ? 0 : 1;
 }
+
+}  // namespace runtime

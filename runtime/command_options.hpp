@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace runtime {
+
 struct CommandOptions {
     enum class Query { none, help, version };
     Query query = Query::none;
@@ -30,3 +32,5 @@ std::string drop_directory(std::string_view path, bool is_directory);
 // (1 when standard output fails); nothing when neither was asked, and the
 // door starts.
 std::optional<int> answer_command_query(int argc, char** argv);
+
+}  // namespace runtime

@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+namespace runtime {
+
 template <std::size_t Max>
 struct CountedString {
     std::string text;
 
     CountedString() = default;
     CountedString(std::string_view s) : text(s.substr(0, std::min(s.size(), Max))) {}  // NOLINT: implicit on purpose
-    CountedString(const char* s) : CountedString(std::string_view(s)) {}                 // NOLINT
+    CountedString(const char* s) : CountedString(std::string_view(s)) {}               // NOLINT
     CountedString& operator=(std::string_view s) {
         text.assign(s.substr(0, std::min(s.size(), Max)));
         return *this;
@@ -29,3 +31,5 @@ struct CountedString {
 };
 
 using String255 = CountedString<255>;
+
+}  // namespace runtime

@@ -11,6 +11,8 @@
 
 #include "runtime/counted_string.hpp"
 
+namespace runtime {
+
 enum class DropFileKind { gap, pcb, sf, rbbs, wc, tribbs, wwiv, door32 };
 
 struct CallerInfo {
@@ -69,7 +71,8 @@ extern RuntimeState runtime_state;
 // the configuration file name.
 struct CommandLine {
     CommandLine() = default;
-    CommandLine(int count, char** values, std::string drop = {}) : argc(count), argv(values), drop_path(std::move(drop)) {}
+    CommandLine(int count, char** values, std::string drop = {})
+        : argc(count), argv(values), drop_path(std::move(drop)) {}
     int argc = 0;
     char** argv = nullptr;
     std::string drop_path;  // --drop PATH; empty when not given
@@ -130,7 +133,9 @@ bool door_watched_wait(InputWatch& w, int max_ms);
 
 // Colour numbers of door_set_color.
 namespace color {
-inline constexpr std::int16_t black = 0, blue = 1, green = 2, cyan = 3, red = 4, magenta = 5, brown = 6,
-                              light_grey = 7, dark_grey = 8, light_blue = 9, light_green = 10, light_cyan = 11,
-                              light_red = 12, light_magenta = 13, yellow = 14, white = 15;
+inline constexpr std::int16_t black = 0, blue = 1, green = 2, cyan = 3, red = 4, magenta = 5, brown = 6, light_grey = 7,
+                              dark_grey = 8, light_blue = 9, light_green = 10, light_cyan = 11, light_red = 12,
+                              light_magenta = 13, yellow = 14, white = 15;
 }
+
+}  // namespace runtime

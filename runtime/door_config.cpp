@@ -10,6 +10,8 @@
 #include "runtime/drop_files.hpp"
 #include "runtime/text_file.hpp"
 
+namespace runtime {
+
 namespace {
 struct DropFileReader {
     const char* keyword;
@@ -19,10 +21,10 @@ struct DropFileReader {
 
 // Compared in this order; the first equal keyword selects the reader.
 constexpr DropFileReader readers[] = {
-    {"GAP", DropFileKind::gap, read_door_sys},       {"PCB", DropFileKind::pcb, read_pcboard_sys},
-    {"SF", DropFileKind::sf, read_sfdoors_dat},      {"RBBS", DropFileKind::rbbs, read_dorinfo_def},
-    {"WC", DropFileKind::wc, read_callinfo_bbs},     {"TRIBBS", DropFileKind::tribbs, read_tribbs_sys},
-    {"WWIV", DropFileKind::wwiv, read_chain_txt},    {"DOOR32", DropFileKind::door32, read_door32_sys},
+    {"GAP", DropFileKind::gap, read_door_sys},    {"PCB", DropFileKind::pcb, read_pcboard_sys},
+    {"SF", DropFileKind::sf, read_sfdoors_dat},   {"RBBS", DropFileKind::rbbs, read_dorinfo_def},
+    {"WC", DropFileKind::wc, read_callinfo_bbs},  {"TRIBBS", DropFileKind::tribbs, read_tribbs_sys},
+    {"WWIV", DropFileKind::wwiv, read_chain_txt}, {"DOOR32", DropFileKind::door32, read_door32_sys},
 };
 
 void local_logon() {
@@ -52,15 +54,16 @@ std::string with_final_separator(std::string_view dir) {
 }
 
 void read_config() {
-    if (command_line.param_count() < 1) door_startup_failure("\xfe ERROR: Config file name not specified on command line!");
+    if (command_line.param_count() < 1)
+        door_startup_failure("\xfe ERROR: Config file name not specified on command line!");
     const std::string path = command_line.param(1);
     TextFile f;
     if (text_open(f, path, LineEnds::any) != 0) door_startup_failure("\xfe ERROR: Unable to open file '" + path + "'!");
     const std::string bbs_type = text_read_line(f);
     door_config.drop_file_dir = text_read_line(f);
     if (!command_line.drop_path.empty())
-        door_config.drop_file_dir =
-            drop_directory(command_line.drop_path, platform::is_directory(command_line.drop_path));
+        door_config.drop_file_dir = drop_directory(command_line.drop_path,
+                                                   platform::is_directory(command_line.drop_path));
     text_skip_line(f);
     text_skip_line(f);
     door_config.locked_baud = text_read_number_line(f);
@@ -84,3 +87,5 @@ void read_config() {
         platform::console_flush();
     }
 }
+
+}  // namespace runtime

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace runtime {
+
 // a to z become A to Z; every other byte stays.
 std::uint8_t upper_case(std::uint8_t c);
 std::string upper_case(std::string_view s);
@@ -21,3 +23,5 @@ void read_config();
 // The drop-file directory with its final separator: "/" appended unless it
 // ends with "/" or "\" already (an empty line gives "/").
 std::string with_final_separator(std::string_view dir);
+
+}  // namespace runtime

@@ -11,6 +11,8 @@
 #include "runtime/door.hpp"
 #include "runtime/serial.hpp"
 
+namespace runtime {
+
 namespace {
 // Files that standard error must not be: the sysop's terminal (it shows the
 // report already) and the caller's line; before that line is open, the
@@ -51,8 +53,8 @@ void door_install_exit_handler(void (*handler)()) { platform::exit_chain_push(ha
 void door_set_break_check(bool on) { platform::set_break_check(on); }
 
 void door_fatal_io_error(int code, std::string_view action, std::string_view path) {
-    const std::string report = "\xfe I/O error " + std::to_string(code) + " (" + std::strerror(code) + "): " +
-                               std::string(action) + " '" + std::string(path) + "'";
+    const std::string report = "\xfe I/O error " + std::to_string(code) + " (" + std::strerror(code) +
+                               "): " + std::string(action) + " '" + std::string(path) + "'";
     // The exit steps may meet the same failure again (the sweep runs at
     // start and at the end): it is reported once.
     static std::string last_report;
@@ -71,3 +73,5 @@ void door_startup_failure(std::string_view message) {
     report_elsewhere(message);
     platform::halt(0);
 }
+
+}  // namespace runtime

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace runtime {
+
 [[noreturn]] void door_halt(int code);
 
 // A failed file operation: a one-line report on the local console, standard
@@ -22,3 +24,5 @@ void door_set_break_check(bool on);
 // console (never to the caller), the message also on standard error and in
 // the system log, then the exit chain with exit code 0.
 [[noreturn]] void door_startup_failure(std::string_view message);
+
+}  // namespace runtime

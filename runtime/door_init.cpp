@@ -9,12 +9,14 @@
 #include "runtime/door.hpp"
 #include "runtime/door_config.hpp"
 #include "runtime/door_exit.hpp"
-#include "runtime/multitasker.hpp"
 #include "runtime/door_input.hpp"
+#include "runtime/multitasker.hpp"
 #include "runtime/serial.hpp"
 #include "runtime/status_line.hpp"
 #include "runtime/sysop.hpp"
 #include "runtime/text_file.hpp"
+
+namespace runtime {
 
 CallerInfo caller_info;
 DoorConfig door_config;
@@ -37,7 +39,8 @@ void door_console_open() {
     platform::install_signal_handlers();
     platform::set_final_hook(platform::console_close);
     if (const platform::ConsoleOpenFailure f = platform::console_open(-1); f.error != 0)
-        door_startup_failure("\xFE ERROR: Unable to open GABBLERY_CONSOLE '" + f.path + "' (" + std::strerror(f.error) + ")!");
+        door_startup_failure("\xFE ERROR: Unable to open GABBLERY_CONSOLE '" + f.path + "' (" + std::strerror(f.error) +
+                             ")!");
 }
 
 void door_init(int argc, char** argv) {
@@ -74,3 +77,5 @@ void door_shutdown() {
     platform::screen_set_window(s, 1, 24, 80, 25);
     platform::screen_clear_window(s);
 }
+
+}  // namespace runtime

@@ -20,6 +20,8 @@
 #include "runtime/serial.hpp"
 #include "runtime/status_line.hpp"
 
+namespace runtime {
+
 void (*sysop_chat_hook)() = nullptr;
 void (*drop_to_dos_hook)() = nullptr;
 
@@ -156,7 +158,8 @@ void act_on_held_sysop_keys() {
             ++i;
         } else if (acts_while_held(keys[i + 1])) {
             scans.push_back(keys[i + 1]);
-            keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(i), keys.begin() + static_cast<std::ptrdiff_t>(i + 2));
+            keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(i),
+                       keys.begin() + static_cast<std::ptrdiff_t>(i + 2));
         } else {
             i += 2;
         }
@@ -364,3 +367,5 @@ bool door_detect_ansi() {
     for (int i = 0; i < probe_reply_limit && more && serial_carrier(); ++i) more = serial_wait_byte(1) != -1;
     return true;
 }
+
+}  // namespace runtime

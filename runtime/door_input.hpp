@@ -6,6 +6,8 @@
 
 #include "runtime/door.hpp"
 
+namespace runtime {
+
 // An ordinary local key, or 0 once an extended key has been acted upon.
 std::uint8_t door_read_local_key();
 // The caller's next byte, or -1 after `seconds` (18 ticks each) without one.
@@ -34,3 +36,5 @@ extern void (*drop_to_dos_hook)();
 namespace sysop_key {
 inline constexpr std::uint8_t f6 = 0x40, f7 = 0x41, f9 = 0x43, f10 = 0x44, alt_d = 0x20, home = 0x47;
 }
+
+}  // namespace runtime

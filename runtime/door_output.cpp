@@ -10,6 +10,8 @@
 #include "runtime/serial.hpp"
 #include "runtime/status_line.hpp"
 
+namespace runtime {
+
 namespace {
 bool remote() { return caller_is_remote(caller_info); }
 std::uint8_t local_attr() { return platform::console().screen.attr; }
@@ -104,3 +106,5 @@ void door_goto_xy(std::int16_t x, std::int16_t y) {
 
 std::int16_t door_get_fg() { return static_cast<std::int16_t>(local_attr() & 15); }
 std::int16_t door_get_bg() { return static_cast<std::int16_t>(local_attr() >> 4); }
+
+}  // namespace runtime

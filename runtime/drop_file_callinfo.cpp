@@ -4,6 +4,8 @@
 #include "runtime/drop_file_common.hpp"
 #include "runtime/drop_files.hpp"
 
+namespace runtime {
+
 namespace {
 constexpr DropFile callinfo{"callinfo.bbs", "callinfo.bbs", "CALLINFO.BBS"};
 
@@ -39,3 +41,5 @@ void read_callinfo_bbs() {
     c.node_number = low16(text_read_number_line(f));
     drop_text_close(f, callinfo);
 }
+
+}  // namespace runtime

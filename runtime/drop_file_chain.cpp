@@ -6,6 +6,8 @@
 #include "runtime/drop_file_common.hpp"
 #include "runtime/drop_files.hpp"
 
+namespace runtime {
+
 namespace {
 constexpr DropFile chain_txt{"CHAIN.TXT", "CHAIN.TXT", "CHAIN.TXT"};
 }  // namespace
@@ -30,3 +32,5 @@ void read_chain_txt() {
     c.com_port = low16(text_read_number_line(f));
     drop_text_close(f, chain_txt);
 }
+
+}  // namespace runtime

@@ -9,6 +9,8 @@
 #include "runtime/door_exit.hpp"
 #include "runtime/drop_files.hpp"
 
+namespace runtime {
+
 std::function<void()> drop_file_after_test;
 
 bool drop_file_exists(std::string_view name) { return !name.empty() && platform::try_open(name, true) == 0; }
@@ -65,3 +67,5 @@ std::int16_t fourth_character(std::string_view line) {
     if (line.size() < 4 || line[3] < '0' || line[3] > '9') return 0;
     return static_cast<std::int16_t>(line[3] - '0');
 }
+
+}  // namespace runtime

@@ -9,6 +9,8 @@
 
 #include "runtime/text_file.hpp"
 
+namespace runtime {
+
 // A drop file's names and the wording of its messages.
 struct DropFile {
     std::string_view exist_name;  // looked up for the existence test
@@ -47,3 +49,5 @@ std::int16_t allowance16(std::int32_t minutes);
 // The line's fourth character converted by value: a digit gives its value,
 // anything else (or a line shorter than four) 0. "COM2:" gives 2.
 std::int16_t fourth_character(std::string_view line);
+
+}  // namespace runtime

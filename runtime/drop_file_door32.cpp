@@ -7,6 +7,8 @@
 #include "runtime/drop_file_common.hpp"
 #include "runtime/drop_files.hpp"
 
+namespace runtime {
+
 Door32Line door32_line;
 
 namespace {
@@ -39,3 +41,5 @@ void read_door32_sys() {
     c.com_port = 0;
     c.baud_rate = remote_comm_type(comm_type) ? speed : 0;
 }
+
+}  // namespace runtime

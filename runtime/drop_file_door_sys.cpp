@@ -4,6 +4,8 @@
 #include "runtime/drop_file_common.hpp"
 #include "runtime/drop_files.hpp"
 
+namespace runtime {
+
 namespace {
 constexpr DropFile door_sys{"door.sys", "door.sys", "DOOR.SYS", "\xFE ERROR: Could not read from file: ", ""};
 }  // namespace
@@ -34,3 +36,5 @@ void read_door_sys() {
     c.user_alias = text_read_line(f);
     drop_text_close(f, door_sys);
 }
+
+}  // namespace runtime

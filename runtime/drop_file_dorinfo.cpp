@@ -11,6 +11,8 @@
 #include "runtime/drop_file_common.hpp"
 #include "runtime/drop_files.hpp"
 
+namespace runtime {
+
 namespace {
 constexpr DropFile dorinfo{"dorinfo1.def", "dorinfo1.def", "DORINFO1.DEF", "\xFE ERROR reading from file: ", ""};
 
@@ -82,3 +84,5 @@ void read_dorinfo_def() {
     drop_text_close(f, file);
     if (node != 0) c.node_number = node;
 }
+
+}  // namespace runtime

@@ -10,6 +10,8 @@
 #include "runtime/drop_file_common.hpp"
 #include "runtime/drop_files.hpp"
 
+namespace runtime {
+
 namespace {
 constexpr DropFile pcboard_sys{"pcboard.sys", "pcboard.sys", "PCBOARD.SYS"};
 constexpr DropFile users{"USERS", "users", "USERS"};
@@ -48,7 +50,7 @@ void read_pcboard_sys() {
     CallerInfo& c = caller_info;
     // A digit character; any other byte lands outside 1-4, so no port.
     c.com_port = static_cast<std::int16_t>(byte_at(pcb, 125) - '0');
-    c.node_number = byte_at(pcb, 111);  // binary, not a digit
+    c.node_number = byte_at(pcb, 111);                 // binary, not a digit
     c.baud_rate = value_of(blank_padded(pcb, 18, 5));  // "Local" gives 0
     c.user_name = blank_padded(pcb, 84, 25);
     c.user_alias = c.user_name;
@@ -57,3 +59,5 @@ void read_pcboard_sys() {
     c.security_level = byte_at(user, 107);
     c.minutes_allowed = int16_at(pcb, 109);
 }
+
+}  // namespace runtime

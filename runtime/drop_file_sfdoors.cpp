@@ -4,6 +4,8 @@
 #include "runtime/drop_file_common.hpp"
 #include "runtime/drop_files.hpp"
 
+namespace runtime {
+
 namespace {
 constexpr DropFile sfdoors{"sfdoors.dat", "sfdoors.dat", "SFDOORS.DAT"};
 }  // namespace
@@ -26,3 +28,5 @@ void read_sfdoors_dat() {
     c.node_number = low16(text_read_number_line(f));
     drop_text_close(f, sfdoors);
 }
+
+}  // namespace runtime

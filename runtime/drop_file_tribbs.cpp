@@ -5,6 +5,8 @@
 #include "runtime/drop_file_common.hpp"
 #include "runtime/drop_files.hpp"
 
+namespace runtime {
+
 namespace {
 constexpr DropFile tribbs_sys{"tribbs.sys", "TRIBBS.SYS", "TRIBBS.SYS"};
 }  // namespace
@@ -28,3 +30,5 @@ void read_tribbs_sys() {
     c.user_alias = text_read_line(f);
     drop_text_close(f, tribbs_sys);
 }
+
+}  // namespace runtime

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace runtime {
+
 // True when the name is not empty and the file opens for reading and writing.
 bool drop_file_exists(std::string_view name);
 
@@ -19,12 +21,12 @@ void read_dorinfo_def();  // DORINFO1.DEF, else the lowest DORINFO<n>.DEF
 // n for a name DORINFO<n>.DEF in any letter case (n from 1 to 9999, without
 // leading zeros), else 0.
 std::int16_t dorinfo_node_of(std::string_view name);
-void read_callinfo_bbs(); // CALLINFO.BBS
-void read_sfdoors_dat();  // SFDOORS.DAT
-void read_pcboard_sys();  // PCBOARD.SYS with the USERS file
-void read_chain_txt();    // CHAIN.TXT
-void read_tribbs_sys();   // TRIBBS.SYS
-void read_door32_sys();   // DOOR32.SYS
+void read_callinfo_bbs();  // CALLINFO.BBS
+void read_sfdoors_dat();   // SFDOORS.DAT
+void read_pcboard_sys();   // PCBOARD.SYS with the USERS file
+void read_chain_txt();     // CHAIN.TXT
+void read_tribbs_sys();    // TRIBBS.SYS
+void read_door32_sys();    // DOOR32.SYS
 
 // How DOOR32.SYS says the caller is connected: comm type 0 local, 1 serial,
 // 2 telnet, and the open handle (a descriptor) of that line. Kept for the
@@ -34,3 +36,5 @@ struct Door32Line {
     long handle = -1;
 };
 extern Door32Line door32_line;
+
+}  // namespace runtime

@@ -11,6 +11,8 @@
 #include "runtime/sysop.hpp"
 #include "runtime/sysop_attach.hpp"
 
+namespace runtime {
+
 namespace {
 SavedScreen shell_screen;
 
@@ -52,3 +54,5 @@ void drop_to_dos() {
     // console first would be cleared by it at once.
     saved_screen_give_back(shell_screen);
 }
+
+}  // namespace runtime

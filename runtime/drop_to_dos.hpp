@@ -5,4 +5,8 @@
 // another terminal (the shell then runs there); otherwise Alt-D does nothing.
 #pragma once
 
+namespace runtime {
+
 void drop_to_dos();
+
+}  // namespace runtime

@@ -8,6 +8,8 @@
 #include "platform/life_lock.hpp"
 #include "platform/node_bell.hpp"
 
+namespace runtime {
+
 int door_file_open_test(std::string_view name) { return platform::try_open(name, false, platform::FileKind::regular); }
 int door_file_remove(std::string_view name) { return platform::delete_file(name, platform::FileKind::regular); }
 int door_directory_test(std::string_view name) { return platform::check_directory_of(name); }
@@ -85,7 +87,8 @@ std::string door_hidden_prefix(std::string_view beside, std::string_view owner) 
 int door_draft_hold_life_lock(const NodeFileDraft& d) { return platform::life_lock_take(d.fd); }
 void door_life_lock_settle() { platform::life_lock_keep_latest(); }
 bool door_node_file_alive(std::string_view name) {
-    return !platform::life_lock_held() || platform::life_lock_test(platform::resolve_path(name)) != platform::Life::gone;
+    return !platform::life_lock_held() ||
+           platform::life_lock_test(platform::resolve_path(name)) != platform::Life::gone;
 }
 bool door_node_file_online(std::string_view exact_name) {
     switch (platform::life_lock_test(exact_name)) {
@@ -118,3 +121,5 @@ void door_watch_names(std::string_view prefix) {
     platform::dir_watch_start(dir, std::string_view(host).substr(dir.size()));
 }
 void door_unwatch_directory() { platform::dir_watch_stop(); }
+
+}  // namespace runtime

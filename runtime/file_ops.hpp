@@ -16,6 +16,8 @@
 #include "platform/node_bell.hpp"
 #include "platform/publish.hpp"
 
+namespace runtime {
+
 // Node files are regular files, never reached through a symbolic link:
 // anything else under a node file's name is absent (ENOENT) to these.
 //
@@ -115,3 +117,5 @@ int door_file_erase(std::string_view taken);
 // nothing.
 void door_watch_names(std::string_view prefix);
 void door_unwatch_directory();
+
+}  // namespace runtime

@@ -1,5 +1,7 @@
 #include "runtime/multitasker.hpp"
 
+namespace runtime {
+
 namespace {
 using Test = bool (*)(MultitaskerProbe&);
 
@@ -48,3 +50,5 @@ MultitaskerKind multitasker_detect() { return multitasker_detect(host_probe()); 
 void multitasker_release() {
     if (recorded != MultitaskerKind::none && recorded_probe) recorded_probe->release(recorded);
 }
+
+}  // namespace runtime

@@ -8,6 +8,8 @@
 
 #include "runtime/door.hpp"
 
+namespace runtime {
+
 struct MultitaskerProbe {
     virtual ~MultitaskerProbe() = default;
     // DOS function 2Bh with CX = 4445h, DX = 5351h: the AL that comes back.
@@ -27,3 +29,5 @@ MultitaskerProbe& host_probe();
 MultitaskerKind multitasker_detect(MultitaskerProbe& probe);
 MultitaskerKind multitasker_detect();
 void multitasker_release();
+
+}  // namespace runtime

@@ -16,6 +16,8 @@
 #include "runtime/serial_line_choice.hpp"
 #include "runtime/serial_settings.hpp"
 
+namespace runtime {
+
 namespace {
 SerialPort the_port;
 platform::CallerLine* the_line = nullptr;
@@ -336,3 +338,5 @@ std::uint8_t serial_rx_byte() {
     if (the_port.open) watch();  // room again for what waits in the kernel
     return b;
 }
+
+}  // namespace runtime

@@ -11,6 +11,8 @@
 #include "platform/line.hpp"
 #include "runtime/serial_ring.hpp"
 
+namespace runtime {
+
 struct SerialPort {
     std::int16_t port = 0;
     std::int16_t irq = 0;  // accepted for the command line; a host line has none
@@ -72,3 +74,5 @@ bool serial_carrier();
 bool serial_rx_ready();
 // The oldest byte in the ring, or 255 when it is empty.
 std::uint8_t serial_rx_byte();
+
+}  // namespace runtime

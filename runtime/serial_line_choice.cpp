@@ -2,6 +2,8 @@
 
 #include <climits>
 
+namespace runtime {
+
 CallerLineChoice choose_caller_line(int port, const Door32Line& door32, bool local_logon,
                                     const CallerLineWiring& wiring) {
     using platform::LineTarget;
@@ -39,3 +41,5 @@ CallerLineChoice choose_caller_line(int port, const Door32Line& door32, bool loc
     }
     return c;
 }
+
+}  // namespace runtime

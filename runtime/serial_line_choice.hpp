@@ -21,19 +21,21 @@
 #include "platform/line_open.hpp"
 #include "runtime/drop_files.hpp"
 
+namespace runtime {
+
 struct CallerLineWiring {
     platform::LineTarget com;    // the line of the port asked for, when it is 1 to 4
     platform::LineTarget local;  // GABBLERY_LOCAL_LINE
     platform::TelnetSetting telnet = platform::TelnetSetting::unset;
     bool door32_handle_open = false;    // the DOOR32.SYS handle is an open descriptor
     bool door32_handle_socket = false;  // ... and a connected stream socket
-    bool com_is_console = false;      // the port's line is the system console by default only
+    bool com_is_console = false;        // the port's line is the system console by default only
 };
 
 struct CallerLineChoice {
     platform::LineTarget target;  // kind none: no line
     platform::LineOptions options;
-    std::string label;  // how the sysop is told which line failed
+    std::string label;     // how the sysop is told which line failed
     bool refused = false;  // the line is the system console, which no default opens
 };
 
@@ -43,3 +45,5 @@ CallerLineChoice choose_caller_line(int port, const Door32Line& door32, bool loc
 // The speed a caller on an open line is taken to have when the drop file
 // gave none: what BBS packages write for their pseudo-terminals and sockets.
 inline constexpr std::int32_t nominal_line_speed = 38400;
+
+}  // namespace runtime

@@ -1,5 +1,7 @@
 #include "runtime/serial_ring.hpp"
 
+namespace runtime {
+
 namespace {
 std::uint16_t next(std::uint16_t i) { return static_cast<std::uint16_t>(i + 1 == 1024 ? 0 : i + 1); }
 }  // namespace
@@ -33,3 +35,5 @@ std::uint8_t ring_take(ReceiveRing& r) {
 }
 
 void ring_reset(ReceiveRing& r) { r.head = r.tail = 0; }
+
+}  // namespace runtime

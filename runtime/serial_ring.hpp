@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace runtime {
+
 inline constexpr std::uint8_t xon = 0x11, xoff = 0x13;
 
 struct ReceiveRing {
@@ -31,3 +33,5 @@ std::size_t ring_room(const ReceiveRing& r);
 std::uint8_t ring_take(ReceiveRing& r);
 // Empties the ring (the port is being opened); XOFF and the setting stay.
 void ring_reset(ReceiveRing& r);
+
+}  // namespace runtime

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace runtime {
+
 namespace {
 constexpr std::int32_t uart_clock = 115'200;
 }  // namespace
@@ -30,9 +32,15 @@ std::optional<std::uint8_t> uart_line_control(int data_bits, int parity, int sto
 
 int parity_code(char parity) {
     switch (parity) {
-    case 'N': case 'n': case 0: return 0;
-    case 'E': case 'e': case 1: return 1;
-    case 'O': case 'o': case 2: return 2;
+    case 'N':
+    case 'n':
+    case 0: return 0;
+    case 'E':
+    case 'e':
+    case 1: return 1;
+    case 'O':
+    case 'o':
+    case 2: return 2;
     default: return -1;
     }
 }
@@ -46,3 +54,5 @@ std::uint8_t uart_fifo_control(int level) {
     default: return 0x00;
     }
 }
+
+}  // namespace runtime

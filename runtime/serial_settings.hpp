@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace runtime {
+
 // 115,200 div speed, truncated. Speeds above 115,200 give 0, as the UART's
 // arithmetic does; 0 and negative speeds also give 0 (nothing is programmed).
 std::uint16_t uart_divisor(std::int32_t speed);
@@ -47,3 +49,5 @@ struct TickBudget {
 };
 
 inline constexpr std::int32_t send_budget_ticks = 2160;
+
+}  // namespace runtime

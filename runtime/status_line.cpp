@@ -12,6 +12,8 @@
 #include "platform/console.hpp"
 #include "runtime/door.hpp"
 
+namespace runtime {
+
 namespace {
 constexpr std::uint8_t status_attr = 0x70;
 
@@ -30,7 +32,8 @@ void put_at(platform::Screen& s, int col, int row, std::string_view text) {
 // 80: a number cut short would read as another number.
 void put_fitting(platform::Screen& s, int col, int row, std::string_view text) {
     const int room = platform::screen_cols - col + 1;
-    if (static_cast<int>(text.size()) > room) col = std::max(1, platform::screen_cols + 1 - static_cast<int>(text.size()));
+    if (static_cast<int>(text.size()) > room)
+        col = std::max(1, platform::screen_cols + 1 - static_cast<int>(text.size()));
     put_at(s, col, row, text);
 }
 
@@ -48,8 +51,8 @@ void draw_normal(platform::Screen& s) {
     put_fitting(s, 66, 1, "Time On  : " + right3(time_on_minutes()));
     put_at(s, 2, 2, "Security Level: " + std::to_string(caller_info.security_level));
     put_at(s, 33, 2, "[HOME] For Help");
-    const std::string speed =
-        caller_is_remote(caller_info) ? "(" + std::to_string(caller_info.baud_rate) + ")" : "(LOCAL)";
+    const std::string speed = caller_is_remote(caller_info) ? "(" + std::to_string(caller_info.baud_rate) + ")"
+                                                            : "(LOCAL)";
     put_at(s, 55 - half(speed.size()), 2, speed);
     put_fitting(s, 66, 2, "Time Left :" + right3(time_left_minutes()));
 }
@@ -80,9 +83,7 @@ std::int32_t session_seconds() {
 // after a whole day it starts again from 0.
 std::int16_t time_on_minutes() { return static_cast<std::int16_t>(session_seconds() % 86400 / 60); }
 
-std::int16_t time_left_minutes() {
-    return static_cast<std::int16_t>(caller_info.minutes_allowed - time_on_minutes());
-}
+std::int16_t time_left_minutes() { return static_cast<std::int16_t>(caller_info.minutes_allowed - time_on_minutes()); }
 
 void cursor_hide() {
     read_cursor_shape_once();
@@ -112,3 +113,5 @@ void status_line_show(bool clear) {
     s.attr = attr;
     cursor_show();
 }
+
+}  // namespace runtime

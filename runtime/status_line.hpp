@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace runtime {
+
 void status_line_show(bool clear);
 std::int16_t time_on_minutes();
 std::int16_t time_left_minutes();
@@ -16,3 +18,5 @@ std::int32_t session_seconds();
 // Seconds from `mark` to `now` (both seconds of the day); a span over
 // midnight adds a day.
 std::int32_t seconds_since(std::int32_t mark, std::int32_t now);
+
+}  // namespace runtime

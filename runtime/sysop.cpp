@@ -6,6 +6,8 @@
 #include "runtime/drop_to_dos.hpp"
 #include "runtime/sysop_chat.hpp"
 
+namespace runtime {
+
 namespace {
 constexpr int redraw_rows = 23;
 constexpr int last_row_columns = 78;
@@ -33,15 +35,13 @@ void sysop_functions_install() {
 }
 
 void screen_save(int left, int top, int right, int bottom, std::span<platform::Cell> buffer) {
-    for_each_cell(left, top, right, bottom, buffer, [](const platform::Cell& on_screen, platform::Cell& kept) {
-        kept = on_screen;
-    });
+    for_each_cell(left, top, right, bottom, buffer,
+                  [](const platform::Cell& on_screen, platform::Cell& kept) { kept = on_screen; });
 }
 
 void screen_restore(int left, int top, int right, int bottom, std::span<const platform::Cell> buffer) {
-    for_each_cell(left, top, right, bottom, buffer, [](platform::Cell& on_screen, const platform::Cell& kept) {
-        on_screen = kept;
-    });
+    for_each_cell(left, top, right, bottom, buffer,
+                  [](platform::Cell& on_screen, const platform::Cell& kept) { on_screen = kept; });
 }
 
 std::string redraw_bytes(const platform::ScreenMemory& cells, bool ansi) {
@@ -63,7 +63,9 @@ std::string redraw_bytes(const platform::ScreenMemory& cells, bool ansi) {
     return out;
 }
 
-void redraw_saved_screen(const platform::ScreenMemory& cells) { door_write(redraw_bytes(cells, caller_info.ansi_enabled)); }
+void redraw_saved_screen(const platform::ScreenMemory& cells) {
+    door_write(redraw_bytes(cells, caller_info.ansi_enabled));
+}
 
 void saved_screen_take(SavedScreen& saved) {
     const platform::Screen& s = platform::console().screen;
@@ -82,3 +84,5 @@ void saved_screen_give_back(const SavedScreen& saved) {
     door_write(" \b");
     door_goto_xy(saved.column, saved.row);
 }
+
+}  // namespace runtime

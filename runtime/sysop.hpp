@@ -9,6 +9,8 @@
 
 #include "platform/screen.hpp"
 
+namespace runtime {
+
 // Connects F10 and Alt-D to the sysop's functions.
 void sysop_functions_install();
 
@@ -41,3 +43,5 @@ void saved_screen_take(SavedScreen& saved);
 // status line, the redraw, and the cursor where it was (positions and
 // colours need ANSI).
 void saved_screen_give_back(const SavedScreen& saved);
+
+}  // namespace runtime

@@ -16,6 +16,8 @@
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
 
+namespace runtime {
+
 namespace {
 std::string activity = "starting";
 
@@ -152,3 +154,5 @@ int attach_command(int argc, char** args) {
     }
     return attach_to(found.front());
 }
+
+}  // namespace runtime

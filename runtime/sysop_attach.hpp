@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace runtime {
+
 // Offers the console on this door's socket and installs its removal as an
 // exit handler. Called before door_init, so that the socket goes last and
 // viewers see the good-bye lines. A door that cannot make its socket goes on
@@ -19,3 +21,5 @@ std::string door_activity();
 // `gabblery attach [NODE | --pid PID]`; `args` are the words after
 // "attach". Returns the exit code.
 int attach_command(int argc, char** args);
+
+}  // namespace runtime

@@ -20,6 +20,8 @@
 #include "runtime/status_line.hpp"
 #include "runtime/sysop.hpp"
 
+namespace runtime {
+
 namespace {
 using platform::Cell;
 
@@ -98,8 +100,8 @@ void put_in_half(ChatHalf& h, std::uint8_t c) {
         ++h.column;
     } else {
         screen_save(1, h.row, platform::screen_cols, h.row, scroll_buffer);
-        const std::string carry =
-            chat_wrap_word(characters(std::span(scroll_buffer).first(platform::screen_cols - 1)), c);
+        const std::string carry = chat_wrap_word(characters(std::span(scroll_buffer).first(platform::screen_cols - 1)),
+                                                 c);
         new_line(h);
         door_write(carry);
         h.column = static_cast<int>(carry.size()) + 1;
@@ -272,3 +274,5 @@ void sysop_chat() {
         saved_screen_give_back(chat_screen);
     }
 }
+
+}  // namespace runtime

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace runtime {
+
 // Runs sysop chat; sysop_chat_active is true throughout.
 void sysop_chat();
 
@@ -54,3 +56,5 @@ void chat_wrap_line(std::uint8_t c);
 // four rows come back on its first four, in `colour` (white: the sysop's
 // half; anything else: the caller's).
 void chat_scroll_window(std::int16_t colour);
+
+}  // namespace runtime

@@ -7,6 +7,8 @@
 
 #include "platform/record_file.hpp"
 
+namespace runtime {
+
 namespace {
 constexpr std::size_t max_text = 255;
 constexpr std::size_t max_number_run = 32;
@@ -143,8 +145,7 @@ std::int32_t text_read_number_line(TextFile& f, NumberForm form) {
     while (f.pos < f.data.size() && static_cast<unsigned char>(f.data[f.pos]) <= ' ') ++f.pos;
     if (text_eof(f)) return 0;
     std::size_t end = f.pos;
-    while (end < f.data.size() && end - f.pos < max_number_run && static_cast<unsigned char>(f.data[end]) > ' ')
-        ++end;
+    while (end < f.data.size() && end - f.pos<max_number_run&& static_cast<unsigned char>(f.data[end])> ' ') ++end;
     std::string_view run = std::string_view(f.data).substr(f.pos, end - f.pos);
     if (form == NumberForm::fraction) run = drop_fraction(run);
     const auto n = parse_number(run);
@@ -161,3 +162,5 @@ std::int32_t value_of(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     return parse_number(text).value_or(0);
 }
+
+}  // namespace runtime

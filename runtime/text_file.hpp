@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace runtime {
+
 enum class LineEnds { cr, any };
 
 // Where reading stops: no text file the door reads comes near this, and a
@@ -60,3 +62,5 @@ void text_skip_lines(TextFile& f, int count);
 // Conversion by value: leading blanks skipped, then the whole rest must be
 // a signed decimal or "$" hex number; anything else gives 0.
 std::int32_t value_of(std::string_view text);
+
+}  // namespace runtime

@@ -28,7 +28,8 @@ constexpr std::string_view f7 = "\x1b[18~";
 constexpr std::string_view f9 = "\x1b[20~";
 constexpr std::string_view f10 = "\x1b[21~";
 constexpr std::string_view home = "\x1b[H";
-constexpr std::string_view alt_d = "\x1b" "d";
+constexpr std::string_view alt_d = "\x1b"
+                                   "d";
 constexpr std::string_view detach = "\x1d";
 const std::string menu_question = "Please enter your choice ?";
 const std::string divider = repeat("\u2550", 32) + "[ Chat Mode ]" + repeat("\u2550", 35);
@@ -68,7 +69,7 @@ struct HeadlessDoor {
     // /tmp/gabblery-<uid>, while its viewers have an XDG_RUNTIME_DIR.
     explicit HeadlessDoor(VirtualTerminal* own_console = nullptr, const fs::path& shared_runtime = {},
                           bool default_place = false)
-        : runtime(default_place             ? fs::path("/tmp/gabblery-" + std::to_string(::geteuid()))
+        : runtime(default_place            ? fs::path("/tmp/gabblery-" + std::to_string(::geteuid()))
                   : shared_runtime.empty() ? own_runtime.path
                                            : shared_runtime),
           console(own_console) {
@@ -179,9 +180,9 @@ TEST(Attach, ListsTheDoorsAndRemovesDeadSockets) {
     ASSERT_TRUE(d.viewer_shows(*list, "Remote Caller"));
     EXPECT_TRUE(exited_with(d.exit_of(*list), 0));
     const int row = list->term.find_row("Remote Caller");
-    EXPECT_EQ(list->term.row_text(row),
-              "1     " + std::to_string(d.door->pid()) + std::string(8 - std::to_string(d.door->pid()).size() + 1, ' ') +
-                  "Remote Caller              main menu");
+    EXPECT_EQ(list->term.row_text(row), "1     " + std::to_string(d.door->pid()) +
+                                            std::string(8 - std::to_string(d.door->pid()).size() + 1, ' ') +
+                                            "Remote Caller              main menu");
     EXPECT_TRUE(list->term.contains("Node  Process  Caller"));
     EXPECT_EQ(d.sockets(), std::vector<std::string>{"door-" + std::to_string(d.door->pid()) + ".sock"});
 
@@ -339,9 +340,14 @@ TEST(Attach, AltDRunsTheAttachingSysopsShellThere) {
     TempDir scratch;
     const fs::path script = scratch / "shell.sh";
     write_file(script, "#!/bin/sh\n"
-                       "stty -a > '" + (scratch / "mode").string() + "'\n"
-                       "tty > '" + (scratch / "marker").string() + "'\n"
-                       "while [ ! -e '" + (scratch / "go").string() + "' ]; do sleep 0.05; done\n");
+                       "stty -a > '" +
+                           (scratch / "mode").string() +
+                           "'\n"
+                           "tty > '" +
+                           (scratch / "marker").string() +
+                           "'\n"
+                           "while [ ! -e '" +
+                           (scratch / "go").string() + "' ]; do sleep 0.05; done\n");
     fs::permissions(script, fs::perms::owner_all);
     ShellSetting shell(script.string());
     HeadlessDoor d;
@@ -398,7 +404,8 @@ TEST(Attach, SeveralViewersAndTheDoorsOwnConsoleSeeTheSameScreen) {
     ASSERT_TRUE(d.caller_shows("End of list"));
     ASSERT_TRUE(d.until(all_same, "the list on all three"));
     console.send(f7);
-    ASSERT_TRUE(d.until([&] { return a->term.row_text(25).find("Time Left : 65") != std::string::npos; }, "console's F7"));
+    ASSERT_TRUE(
+        d.until([&] { return a->term.row_text(25).find("Time Left : 65") != std::string::npos; }, "console's F7"));
     ASSERT_TRUE(d.until(all_same, "the status line on all three"));
 }
 

@@ -29,8 +29,9 @@ TEST_F(ChatTest, LinesReachEveryOtherNodeAndPrivateTextOnlyItsRecipient) {
         EXPECT_GT(row, 0);
     }
     node(2).door->settle();
-    EXPECT_EQ(node(2).term.find_row("Hello from node two") , node(2).term.find_row("\u2514> Hello from node two"))
-        << "the sender sees only its own typing\n" << node(2).term.dump();
+    EXPECT_EQ(node(2).term.find_row("Hello from node two"), node(2).term.find_row("\u2514> Hello from node two"))
+        << "the sender sees only its own typing\n"
+        << node(2).term.dump();
 
     // A private message from node 1 to node 3.
     node(1).term.send("/");

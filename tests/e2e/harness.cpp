@@ -32,9 +32,7 @@ int remaining_ms(Clock::time_point deadline) {
     return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
-[[noreturn]] void fail_errno(const std::string& what) {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void fail_errno(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 void set_cloexec(int fd) {
     int flags = fcntl(fd, F_GETFD);
@@ -193,22 +191,19 @@ size_t VirtualTerminal::drain() {
 }
 
 size_t VirtualTerminal::pump(int timeout_ms) {
-    struct pollfd p {master_, POLLIN, 0};
+    pollfd p{master_, POLLIN, 0};
     int r = ::poll(&p, 1, timeout_ms);
     if (r < 0 && errno != EINTR) fail_errno("poll");
     return drain();
 }
 
-testing::AssertionResult VirtualTerminal::wait_for(const std::function<bool()>& done,
-                                                   int timeout_ms) {
+testing::AssertionResult VirtualTerminal::wait_for(const std::function<bool()>& done, int timeout_ms) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     drain();
     while (!done()) {
         int left = remaining_ms(deadline);
         if (left == 0) {
-            return testing::AssertionFailure()
-                   << "not seen within " << timeout_ms << " ms; screen:\n"
-                   << dump();
+            return testing::AssertionFailure() << "not seen within " << timeout_ms << " ms; screen:\n" << dump();
         }
         pump(left);
     }
@@ -233,8 +228,7 @@ CellInfo VirtualTerminal::cell(int col, int row) const {
     if (c.chars[0] == 0 || c.chars[0] == static_cast<uint32_t>(-1)) {
         info.glyph = " ";
     } else {
-        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i)
-            append_utf8(info.glyph, c.chars[i]);
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) append_utf8(info.glyph, c.chars[i]);
     }
     info.fg_default = VTERM_COLOR_IS_DEFAULT_FG(&c.fg);
     info.bg_default = VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
@@ -275,7 +269,7 @@ void VirtualTerminal::send(std::string_view bytes) {
         ssize_t n = ::write(master_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
-            struct pollfd p {master_, POLLOUT, 0};
+            pollfd p{master_, POLLOUT, 0};
             ::poll(&p, 1, 100);
             drain();  // a door that echoes must not stall our write
             continue;
@@ -328,8 +322,7 @@ std::string ExitStatus::describe() const {
 
 testing::AssertionResult exited_with(const ExitStatus& s, int code) {
     if (s.finished && s.exited && s.code == code) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "expected exit status " << code << ", got "
-                                       << s.describe();
+    return testing::AssertionFailure() << "expected exit status " << code << ", got " << s.describe();
 }
 
 // ---------------------------------------------------------------- process
@@ -341,8 +334,7 @@ DoorChild::DoorChild(const ChildSetup& setup) {
     argv_s.insert(argv_s.end(), setup.args.begin(), setup.args.end());
     std::vector<std::string> env_s;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "GABBLERY_", 9) != 0 && std::strncmp(*e, "TERM=", 5) != 0)
-            env_s.emplace_back(*e);
+        if (std::strncmp(*e, "GABBLERY_", 9) != 0 && std::strncmp(*e, "TERM=", 5) != 0) env_s.emplace_back(*e);
     env_s.emplace_back("TERM=xterm");
     for (auto& [k, v] : setup.env) env_s.push_back(k + "=" + v);
     std::vector<char*> argv, envp;
@@ -371,8 +363,7 @@ DoorChild::DoorChild(const ChildSetup& setup) {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGCHLD, SIGTTOU, SIGTTIN})
-            signal(sig, SIG_DFL);
+        for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGCHLD, SIGTTOU, SIGTTIN}) signal(sig, SIG_DFL);
         if (setsid() < 0) die(errno);
         int tty = ::open(setup.tty.c_str(), O_RDWR);
         if (tty < 0) die(errno);
@@ -405,8 +396,7 @@ DoorChild::DoorChild(const ChildSetup& setup) {
     if (n == static_cast<ssize_t>(sizeof err)) {
         reap(true);
         if (pidfd_ >= 0) ::close(pidfd_);
-        throw std::runtime_error(std::string("cannot start ") + GABBLERY_BINARY + ": " +
-                                 std::strerror(err));
+        throw std::runtime_error(std::string("cannot start ") + GABBLERY_BINARY + ": " + std::strerror(err));
     }
 }
 
@@ -447,8 +437,7 @@ void DoorChild::poll(const std::vector<int>& fds, int timeout_ms) {
     if (::poll(p.data(), p.size(), wait) < 0 && errno != EINTR) fail_errno("poll");
 }
 
-DoorChild::Waited DoorChild::wait_for(const std::function<bool()>& done, int timeout_ms,
-                                      const Pump& pump) {
+DoorChild::Waited DoorChild::wait_for(const std::function<bool()>& done, int timeout_ms, const Pump& pump) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     pump(0);
     while (!done()) {
@@ -501,8 +490,7 @@ std::vector<VirtualTerminal*> terms_of(const DoorOptions& o) {
 }
 }  // namespace
 
-DoorProcess::DoorProcess(DoorOptions options)
-    : terms_(terms_of(options)), child_(setup_for(options)) {}
+DoorProcess::DoorProcess(DoorOptions options) : terms_(terms_of(options)), child_(setup_for(options)) {}
 
 void DoorProcess::pump_all(int timeout_ms) {
     std::vector<int> fds;
@@ -515,25 +503,22 @@ ExitStatus DoorProcess::wait_exit(int timeout_ms) {
     return child_.wait_exit(timeout_ms, [this](int ms) { pump_all(ms); });
 }
 
-testing::AssertionResult DoorProcess::wait_for(VirtualTerminal& term,
-                                               const std::function<bool()>& done,
+testing::AssertionResult DoorProcess::wait_for(VirtualTerminal& term, const std::function<bool()>& done,
                                                int timeout_ms) {
     switch (child_.wait_for(done, timeout_ms, [this](int ms) { pump_all(ms); })) {
     case DoorChild::Waited::done: return testing::AssertionSuccess();
     case DoorChild::Waited::ended:
-        return testing::AssertionFailure() << "the door ended (" << child_.status().describe()
-                                           << ") first; screen:\n"
+        return testing::AssertionFailure() << "the door ended (" << child_.status().describe() << ") first; screen:\n"
                                            << term.dump();
     case DoorChild::Waited::timed_out: break;
     }
-    return testing::AssertionFailure() << "not seen within " << timeout_ms << " ms; screen:\n"
-                                       << term.dump();
+    return testing::AssertionFailure() << "not seen within " << timeout_ms << " ms; screen:\n" << term.dump();
 }
 
-testing::AssertionResult DoorProcess::wait_for(VirtualTerminal& term, std::string_view text,
-                                               int timeout_ms) {
+testing::AssertionResult DoorProcess::wait_for(VirtualTerminal& term, std::string_view text, int timeout_ms) {
     std::string want(text);
-    auto r = wait_for(term, [&] { return term.contains(want); }, timeout_ms);
+    auto r = wait_for(
+        term, [&] { return term.contains(want); }, timeout_ms);
     if (!r) return testing::AssertionFailure() << "\"" << want << "\": " << r.message();
     return r;
 }
@@ -559,10 +544,9 @@ testing::AssertionResult same_mode(const struct termios& a, const struct termios
     flags("c_lflag", a.c_lflag, b.c_lflag);
     flags("c_cflag", a.c_cflag, b.c_cflag);
     const std::pair<int, const char*> cc[] = {
-        {VINTR, "VINTR"},   {VQUIT, "VQUIT"},     {VERASE, "VERASE"},     {VKILL, "VKILL"},
-        {VEOF, "VEOF"},     {VTIME, "VTIME"},     {VMIN, "VMIN"},         {VSTART, "VSTART"},
-        {VSTOP, "VSTOP"},   {VSUSP, "VSUSP"},     {VEOL, "VEOL"},         {VREPRINT, "VREPRINT"},
-        {VWERASE, "VWERASE"}, {VLNEXT, "VLNEXT"}, {VEOL2, "VEOL2"},
+        {VINTR, "VINTR"}, {VQUIT, "VQUIT"},       {VERASE, "VERASE"},   {VKILL, "VKILL"},   {VEOF, "VEOF"},
+        {VTIME, "VTIME"}, {VMIN, "VMIN"},         {VSTART, "VSTART"},   {VSTOP, "VSTOP"},   {VSUSP, "VSUSP"},
+        {VEOL, "VEOL"},   {VREPRINT, "VREPRINT"}, {VWERASE, "VWERASE"}, {VLNEXT, "VLNEXT"}, {VEOL2, "VEOL2"},
     };
     for (auto [i, name] : cc) {
         if (a.c_cc[i] == b.c_cc[i]) continue;
@@ -604,12 +588,11 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 std::string DoorConfig::bytes() const {
-    return crlf_lines({bbs_type, drop_dir, "Gabblery test site", "Sysop", "0", highest_node,
-                       node_dir, kick_level, "0"});
+    return crlf_lines(
+        {bbs_type, drop_dir, "Gabblery test site", "Sysop", "0", highest_node, node_dir, kick_level, "0"});
 }
 
-DoorSite::DoorSite()
-    : config(dir / "door.cfg"), drop_dir(dir / "drop"), node_dir(dir / "nodes") {
+DoorSite::DoorSite() : config(dir / "door.cfg"), drop_dir(dir / "drop"), node_dir(dir / "nodes") {
     std::filesystem::create_directory(drop_dir);
     std::filesystem::create_directory(node_dir);
     // A local session on node 1, for a door that reads its drop file.
@@ -645,10 +628,9 @@ testing::AssertionResult text_in_colour(const VirtualTerminal& t, int row, int f
         if (c.glyph == " ") continue;
         ++shown;
         if (c.fg != fg || c.bg != bg)
-            return testing::AssertionFailure()
-                   << "row " << row << " col " << col << " '" << c.glyph << "' has colour " << c.fg
-                   << " on " << c.bg << ", expected " << fg << " on " << bg << "\n"
-                   << t.dump(true);
+            return testing::AssertionFailure() << "row " << row << " col " << col << " '" << c.glyph << "' has colour "
+                                               << c.fg << " on " << c.bg << ", expected " << fg << " on " << bg << "\n"
+                                               << t.dump(true);
     }
     if (shown == 0) return testing::AssertionFailure() << "row " << row << " is empty\n" << t.dump();
     return testing::AssertionSuccess();
@@ -658,10 +640,9 @@ testing::AssertionResult background_is(const VirtualTerminal& t, int row, int bg
     for (int col = 1; col <= t.cols(); ++col) {
         CellInfo c = t.cell(col, row);
         if (c.bg != bg)
-            return testing::AssertionFailure() << "row " << row << " col " << col
-                                               << " has background " << c.bg << ", expected "
-                                               << bg << "\n"
-                                               << t.dump(true);
+            return testing::AssertionFailure()
+                   << "row " << row << " col " << col << " has background " << c.bg << ", expected " << bg << "\n"
+                   << t.dump(true);
     }
     return testing::AssertionSuccess();
 }

@@ -73,14 +73,13 @@ public:
     // Reads what is available without waiting; returns the bytes read.
     size_t drain();
 
-    testing::AssertionResult wait_for(const std::function<bool()>& done,
-                                      int timeout_ms = default_timeout_ms);
+    testing::AssertionResult wait_for(const std::function<bool()>& done, int timeout_ms = default_timeout_ms);
     testing::AssertionResult wait_for(std::string_view text, int timeout_ms = default_timeout_ms);
 
     std::string row_text(int row, bool trim = true) const;  // 1-based
     bool contains(std::string_view text) const;
     int find_row(std::string_view text) const;  // first row holding text, 0 if none
-    CellInfo cell(int col, int row) const;       // 1-based
+    CellInfo cell(int col, int row) const;      // 1-based
     CursorInfo cursor() const;
     int bells() const { return bells_; }
     // Lines pushed off the top of the whole screen since start.
@@ -127,14 +126,14 @@ testing::AssertionResult exited_with(const ExitStatus& s, int code);
 // How the door process is started: command line, directory, environment
 // and the descriptors it is handed.
 struct ChildSetup {
-    std::vector<std::string> args;  // after argv[0]
-    std::filesystem::path cwd;      // empty: the test's own
+    std::vector<std::string> args;                         // after argv[0]
+    std::filesystem::path cwd;                             // empty: the test's own
     std::vector<std::pair<std::string, std::string>> env;  // added; GABBLERY_* of ours are dropped
     // Opened in the door's new session as fd 2, and as fds 0 and 1 unless
     // `stdio` is given.
     std::string tty = "/dev/null";
-    bool controlling = false;  // `tty` becomes the controlling terminal
-    int stdio = -1;            // fds 0 and 1 instead of `tty`
+    bool controlling = false;                  // `tty` becomes the controlling terminal
+    int stdio = -1;                            // fds 0 and 1 instead of `tty`
     std::vector<std::pair<int, int>> inherit;  // {descriptor in the door, descriptor here}
 };
 
@@ -174,8 +173,8 @@ private:
 };
 
 struct DoorOptions {
-    std::vector<std::string> args;  // after argv[0]
-    std::filesystem::path cwd;      // empty: the test's own
+    std::vector<std::string> args;                         // after argv[0]
+    std::filesystem::path cwd;                             // empty: the test's own
     std::vector<std::pair<std::string, std::string>> env;  // added; GABBLERY_* of ours are dropped
     // The controlling terminal, also fd 0, 1 and 2. nullptr: stdio is
     // /dev/null and the door has no controlling terminal.

@@ -23,8 +23,8 @@ void PrintTo(const IoErrorCase& c, std::ostream* os) { *os << c.name; }
 const IoErrorCase io_error_cases[] = {
     // Planted under the own presence file's name, a directory is no
     // presence file to the sweep, but nothing can be published over it.
-    {"PresenceFileUnwritable",
-     [](DoorSite& site) { std::filesystem::create_directory(site.node_dir / "Whoson.1"); }, 21, "1"},
+    {"PresenceFileUnwritable", [](DoorSite& site) { std::filesystem::create_directory(site.node_dir / "Whoson.1"); },
+     21, "1"},
 };
 
 struct IoErrorTest : testing::TestWithParam<IoErrorCase> {};
@@ -57,8 +57,7 @@ TEST_P(IoErrorTest, ReportsAndExitsWithTheErrorCode) {
     // "I/O error 2" must not be the start of "I/O error 21".
     if (row != 0) {
         std::string rest = term.row_text(row).substr(report.size());
-        EXPECT_TRUE(rest.empty() || !std::isdigit(static_cast<unsigned char>(rest[0])))
-            << term.row_text(row);
+        EXPECT_TRUE(rest.empty() || !std::isdigit(static_cast<unsigned char>(rest[0]))) << term.row_text(row);
     }
     EXPECT_TRUE(exited_with(status, c.code)) << term.dump();
     EXPECT_EQ(term.row_text(24), "");

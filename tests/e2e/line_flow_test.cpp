@@ -41,7 +41,9 @@ TEST(LineFlow, XonAndXoffNeverReachTheDoor) {
     ASSERT_TRUE(d.both_show("You have entered Chat Mode"));
     // The line editor stores and echoes control characters, so a 13h or 11h
     // that got through would show on the sysop's screen as a glyph.
-    d.caller.send("a\x13\x11" "b\x13" "c");
+    d.caller.send("a\x13\x11"
+                  "b\x13"
+                  "c");
     ASSERT_TRUE(d.both_show("\u2514> abc"));
     const int row = d.sysop.find_row("\u2514> ");
     EXPECT_EQ(d.sysop.row_text(row), "\u2514> abc") << d.sysop.dump();

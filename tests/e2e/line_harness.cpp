@@ -285,7 +285,6 @@ std::string door32_sys(int comm_type, int handle, bool ansi) {
                        "Remote", "100", "60", ansi ? "1" : "0", "1"});
 }
 
-
 std::string wiring_name(Wiring w) {
     switch (w) {
     case Wiring::stdio: return "Stdio";

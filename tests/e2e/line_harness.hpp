@@ -16,8 +16,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -107,9 +107,9 @@ struct LineDoorOptions {
     std::vector<std::string> args;
     std::filesystem::path cwd;
     std::vector<std::pair<std::string, std::string>> env;
-    VirtualTerminal* console = nullptr;  // the controlling terminal and fd 2
-    std::string controlling_tty;         // instead of the console's (a caller's pty)
-    int stdio = -1;                      // fds 0 and 1; -1: the controlling terminal
+    VirtualTerminal* console = nullptr;        // the controlling terminal and fd 2
+    std::string controlling_tty;               // instead of the console's (a caller's pty)
+    int stdio = -1;                            // fds 0 and 1; -1: the controlling terminal
     std::vector<std::pair<int, int>> inherit;  // {descriptor in the door, descriptor here}
 };
 
@@ -146,14 +146,14 @@ std::string door32_sys(int comm_type, int handle, bool ansi = true);
 // The ways today's BBS packages hand a caller to a door, each wired with one
 // setting in the environment of the door's command line.
 enum class Wiring {
-    stdio,               // DOOR.SYS "COM1:", GABBLERY_COM1=stdio, a socket pair as stdin and stdout
-    stdio_no_colon,      // the same with "COM1"
-    tty,                 // DOOR.SYS "COM1:", GABBLERY_COM1=<a pseudo-terminal standing in for a serial tty>
-    door32_telnet,       // DOOR32.SYS comm type 2 with an inherited telnet socket
-    door32_stdin,        // DOOR32.SYS comm type 2 with handle -1 and the caller on stdin
-    local_stdio,         // DOOR.SYS "COM0:" with the caller on stdin, GABBLERY_LOCAL_LINE=stdio
-    door32_local_stdio,  // DOOR32.SYS comm type 0 with the caller on stdin, GABBLERY_LOCAL_LINE=stdio
-    door32_local_socket, // DOOR32.SYS comm type 0 naming an inherited telnet socket, stdin on /dev/null
+    stdio,                // DOOR.SYS "COM1:", GABBLERY_COM1=stdio, a socket pair as stdin and stdout
+    stdio_no_colon,       // the same with "COM1"
+    tty,                  // DOOR.SYS "COM1:", GABBLERY_COM1=<a pseudo-terminal standing in for a serial tty>
+    door32_telnet,        // DOOR32.SYS comm type 2 with an inherited telnet socket
+    door32_stdin,         // DOOR32.SYS comm type 2 with handle -1 and the caller on stdin
+    local_stdio,          // DOOR.SYS "COM0:" with the caller on stdin, GABBLERY_LOCAL_LINE=stdio
+    door32_local_stdio,   // DOOR32.SYS comm type 0 with the caller on stdin, GABBLERY_LOCAL_LINE=stdio
+    door32_local_socket,  // DOOR32.SYS comm type 0 naming an inherited telnet socket, stdin on /dev/null
 };
 std::string wiring_name(Wiring w);
 void PrintTo(Wiring w, std::ostream* os);

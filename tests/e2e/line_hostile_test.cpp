@@ -4,8 +4,8 @@
 // every line.
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -127,8 +127,10 @@ TEST_P(Flood, CannotStarveTheSysop) {
             if (::poll(&p, 1, 50) <= 0) continue;
             const ssize_t n = socket ? ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL)
                                      : ::write(fd, chunk.data(), chunk.size());
-            if (n > 0) flooded += static_cast<std::size_t>(n);
-            else if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+            if (n > 0)
+                flooded += static_cast<std::size_t>(n);
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                break;
         }
     });
     d.door->settle(1000);

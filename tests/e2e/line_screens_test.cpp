@@ -38,15 +38,13 @@ TEST_P(LineScreens, CallerSeesTheSysopsRowsAndTypesIntoTheDoor) {
     EXPECT_EQ(d.caller.view().row_text(25), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Wirings, LineScreens,
-                         testing::Combine(testing::Values(Wiring::stdio, Wiring::stdio_no_colon, Wiring::tty,
-                                                          Wiring::door32_telnet, Wiring::door32_stdin,
-                                                          Wiring::local_stdio,
-                                                          Wiring::door32_local_stdio, Wiring::door32_local_socket),
-                                          testing::Values(Dialect::ansi_bbs, Dialect::xterm)),
-                         [](const auto& p) {
-                             return wiring_name(std::get<0>(p.param)) + dialect_name(std::get<1>(p.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Wirings, LineScreens,
+    testing::Combine(testing::Values(Wiring::stdio, Wiring::stdio_no_colon, Wiring::tty, Wiring::door32_telnet,
+                                     Wiring::door32_stdin, Wiring::local_stdio, Wiring::door32_local_stdio,
+                                     Wiring::door32_local_socket),
+                     testing::Values(Dialect::ansi_bbs, Dialect::xterm)),
+    [](const auto& p) { return wiring_name(std::get<0>(p.param)) + dialect_name(std::get<1>(p.param)); });
 
 TEST(LineScreens, AChatLineFromAnotherNodeReachesTheCallerAsTheSysopSeesIt) {
     WiredDoor one(Wiring::stdio, true, {}, 1, {}, Dialect::xterm);

@@ -64,15 +64,20 @@ TEST(LineTelnet, FFhIsOneByteEachWayOnlyWhileTelnetIsOn) {
         std::string shown;  // the echo of a, FFh FFh, b on the sysop's screen
         std::string sent;   // the last bytes on the line
     } cases[] = {
-        {"on", nullptr, "\u2514> a\u00A0b", "a\xff\xff" "b"},
-        {"off", "off", "\u2514> a\u00A0\u00A0b", "a\xff\xff" "b"},
+        {"on", nullptr, "\u2514> a\u00A0b",
+         "a\xff\xff"
+         "b"},
+        {"off", "off", "\u2514> a\u00A0\u00A0b",
+         "a\xff\xff"
+         "b"},
     };
     for (const auto& c : cases) {
         std::vector<std::pair<std::string, std::string>> env;
         if (c.setting) env.emplace_back("GABBLERY_TELNET", c.setting);
         WiredDoor d(Wiring::door32_telnet, true, env);
         ASSERT_NO_FATAL_FAILURE(to_chat_prompt(d));
-        d.caller.send("a\xff\xff" "b");
+        d.caller.send("a\xff\xff"
+                      "b");
         ASSERT_TRUE(d.door->wait_for([&] { return d.sysop.contains(c.shown); })) << c.name << "\n" << d.sysop.dump();
         d.door->settle(100);
         // On, the door got one FFh and sends it doubled; off, it got two and

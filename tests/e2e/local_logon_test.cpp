@@ -50,7 +50,7 @@ TEST_F(LocalLogon, SysopKeysChangeTimeToggleHelpAndQuit) {
     ASSERT_TRUE(door->wait_for(term, "Time Left : 65"));
     EXPECT_EQ(term.find_row("[F9] Quit Door"), 0);
     EXPECT_EQ(term.row_text(15), std::string(question));  // the door saw no key
-    term.send(f(20));  // F9
+    term.send(f(20));                                     // F9
     EXPECT_TRUE(exited_with(door->wait_exit(), 0));
     EXPECT_NE(term.find_row(std::string(returning)), 0) << term.dump();
 }

@@ -31,8 +31,7 @@ TEST_P(SignalTest, EndsThroughTheExitSteps) {
     if (row != 0) {
         EXPECT_TRUE(text_in_colour(term, row, 15));
     }
-    EXPECT_EQ(term.row_text(15), question) << "the welcome screen stays above the good-bye\n"
-                                           << term.dump();
+    EXPECT_EQ(term.row_text(15), question) << "the welcome screen stays above the good-bye\n" << term.dump();
     // A hung-up caller leaves nothing behind in the node directory.
     EXPECT_FALSE(std::filesystem::exists(site.node_dir / "Whoson.1"));
     EXPECT_FALSE(std::filesystem::exists(site.node_dir / "Msg1.1"));
@@ -43,9 +42,7 @@ TEST_P(SignalTest, EndsThroughTheExitSteps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, testing::Values(SIGTERM, SIGHUP),
-                         [](const auto& p) {
-                             return std::string(p.param == SIGTERM ? "SIGTERM" : "SIGHUP");
-                         });
+                         [](const auto& p) { return std::string(p.param == SIGTERM ? "SIGTERM" : "SIGHUP"); });
 
 // Ctrl-C on the sysop's terminal is a key, and SIGINT from elsewhere is
 // ignored once the session has switched the break check off.

@@ -54,7 +54,8 @@ TEST(SmallTerminal, EightyByTwentyFourIsToldWhatIsCutOff) {
     EXPECT_EQ(term.row_text(24),
               std::string(bullet) + " Terminal 80x24 is below 80x25: row 25 (the status line's 2nd row) is cut off");
     EXPECT_TRUE(text_in_colour(term, 24, 15, 4));
-    ASSERT_TRUE(door.wait_for(term, [&] { return term.row_text(24).find("Time On") != std::string::npos; }, 30000))
+    ASSERT_TRUE(door.wait_for(
+        term, [&] { return term.row_text(24).find("Time On") != std::string::npos; }, 30000))
         << term.dump();
     EXPECT_FALSE(term.contains("Terminal 80x24")) << term.dump();
     term.send("n");

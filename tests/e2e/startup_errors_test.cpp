@@ -24,9 +24,7 @@ const StartupCase startup_cases[] = {
          return std::string(bullet) + " ERROR: Config file name not specified on command line!";
      }},
     {"MissingConfigFile", true,
-     [](const std::string& path) {
-         return std::string(bullet) + " ERROR: Unable to open file '" + path + "'!";
-     }},
+     [](const std::string& path) { return std::string(bullet) + " ERROR: Unable to open file '" + path + "'!"; }},
 };
 
 struct StartupErrorTest : testing::TestWithParam<StartupCase> {};

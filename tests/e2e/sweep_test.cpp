@@ -32,7 +32,14 @@ const SweepCase sweep_cases[] = {
     // One listing shows every slot: what lies behind fifteen absent
     // numbers goes too, instead of staying for a later caller.
     {"BehindFifteenAbsentGoesToo", "yq", {1, 17}, {}},
-    {"BehindAGapAfterTwentyGoesToo", "yq", [] { auto v = range(1, 20); v.push_back(36); return v; }(), {}},
+    {"BehindAGapAfterTwentyGoesToo",
+     "yq",
+     [] {
+         auto v = range(1, 20);
+         v.push_back(36);
+         return v;
+     }(),
+     {}},
     {"NoStillSweeps", "n", {1, 2, 3}, {}},
 };
 

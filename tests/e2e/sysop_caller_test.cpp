@@ -18,7 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view f10 = "\x1b[21~";
-constexpr std::string_view alt_d = "\x1b" "d";
+constexpr std::string_view alt_d = "\x1b"
+                                   "d";
 constexpr std::string_view esc = "\x1b";
 const std::string alias_question = "Please select your username";
 const std::string menu_question = "Please enter your choice ?";
@@ -153,8 +154,8 @@ TEST_P(SplitScreenChat, OnBothSidesAndBothScreensComeBack) {
 
     d.sysop.send(esc);
     EXPECT_TRUE(d.door->wait_for([&] { return picture(d.sysop) == sysop_before && picture(d.far()) == caller_before; }))
-        << "sysop: " << first_difference(sysop_before, picture(d.sysop)) << "\ncaller: "
-        << first_difference(caller_before, picture(d.far()));
+        << "sysop: " << first_difference(sysop_before, picture(d.sysop))
+        << "\ncaller: " << first_difference(caller_before, picture(d.far()));
 
     // The menu is still waiting for the caller's choice.
     d.caller.send("q");
@@ -223,9 +224,11 @@ TEST(SysopChatWithCaller, LineModeForACallerWhoseTerminalDoesNotAnswer) {
 
     d.sysop.send(esc);
     ASSERT_TRUE(d.both_show("Chat mode ended.........."));
-    EXPECT_TRUE(d.door->wait_for([&] { return rows_only(d.sysop) == sysop_before && rows_only(d.far()) == caller_before; }))
-        << "sysop: " << first_difference(sysop_before, rows_only(d.sysop)) << "\ncaller: "
-        << first_difference(caller_before, rows_only(d.far()));
+    EXPECT_TRUE(d.door->wait_for([&] {
+        return rows_only(d.sysop) == sysop_before && rows_only(d.far()) == caller_before;
+    })) << "sysop: "
+        << first_difference(sysop_before, rows_only(d.sysop))
+        << "\ncaller: " << first_difference(caller_before, rows_only(d.far()));
     // Without ANSI no escape sequence but the probe reached the caller.
     const std::string& wire = d.caller.wire();
     const std::size_t probe = wire.find("\x1b[6n");
@@ -255,8 +258,8 @@ TEST(SysopChatWithCaller, ATerminalThatAnswersTheProbeGetsTheSplitScreenForTheCh
 
     d.sysop.send(esc);
     ASSERT_TRUE(d.door->wait_for([&] { return picture(d.sysop) == sysop_before && picture(d.far()) == caller_before; }))
-        << "sysop: " << first_difference(sysop_before, picture(d.sysop)) << "\ncaller: "
-        << first_difference(caller_before, picture(d.far()));
+        << "sysop: " << first_difference(sysop_before, picture(d.sysop))
+        << "\ncaller: " << first_difference(caller_before, picture(d.far()));
     d.door->settle();
     const std::size_t after_chat = d.caller.wire().size();
     d.caller.send("y");
@@ -265,7 +268,6 @@ TEST(SysopChatWithCaller, ATerminalThatAnswersTheProbeGetsTheSplitScreenForTheCh
 }
 
 // ---------------------------------------------------------------- the shell
-
 
 bool appears_within(const fs::path& p, int ms) {
     for (int waited = 0; waited < ms && !fs::exists(p); waited += 20)
@@ -277,8 +279,11 @@ TEST(SysopShellWithCaller, TheCallersKeysDuringTheShellAreReadAfterwardsInOrder)
     TempDir scratch;
     const fs::path script = scratch / "shell.sh", marker = scratch / "marker", go = scratch / "go";
     write_file(script, "#!/bin/sh\n"
-                       "cd / && pwd > '" + marker.string() + "'\n"
-                       "while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done\n");
+                       "cd / && pwd > '" +
+                           marker.string() +
+                           "'\n"
+                           "while [ ! -e '" +
+                           go.string() + "' ]; do sleep 0.05; done\n");
     fs::permissions(script, fs::perms::owner_all);
     ShellSetting shell(script.string());
     SysopAndCaller d(true, true);

@@ -26,9 +26,8 @@ struct SysopChat : testing::Test {
 TEST_F(SysopChat, SplitScreenWrapsScrollsAndEscGivesTheScreenBack) {
     ASSERT_TRUE(door.wait_for(term, question));
     // Back on the question from the status line below it.
-    ASSERT_TRUE(door.wait_for(term, [&] {
-        return term.row_text(25) != "" && term.cursor().row == term.find_row(question);
-    }));
+    ASSERT_TRUE(
+        door.wait_for(term, [&] { return term.row_text(25) != "" && term.cursor().row == term.find_row(question); }));
     door.settle();
     const std::string before = picture(term);
 
@@ -61,8 +60,7 @@ TEST_F(SysopChat, SplitScreenWrapsScrollsAndEscGivesTheScreenBack) {
     EXPECT_EQ(term.cursor().col, 6);
 
     term.send("\x1b");
-    EXPECT_TRUE(door.wait_for(term, [&] { return picture(term) == before; }))
-        << "before:\n" << before;
+    EXPECT_TRUE(door.wait_for(term, [&] { return picture(term) == before; })) << "before:\n" << before;
 
     // The welcome question is still waiting for its answer.
     term.send("n");

@@ -16,8 +16,8 @@ namespace e2e {
 namespace {
 namespace fs = std::filesystem;
 
-constexpr std::string_view alt_d = "\x1b" "d";
-
+constexpr std::string_view alt_d = "\x1b"
+                                   "d";
 
 fs::path cwd_of(pid_t pid) { return fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd"); }
 
@@ -40,9 +40,14 @@ struct SysopShell : testing::Test {
     // marker and waits for the test to let it go.
     void write_shell() {
         write_file(script, "#!/bin/sh\n"
-                           "stty -a > '" + (scratch / "mode").string() + "'\n"
-                           "cd / && pwd > '" + (scratch / "marker").string() + "'\n"
-                           "while [ ! -e '" + (scratch / "go").string() + "' ]; do sleep 0.05; done\n");
+                           "stty -a > '" +
+                               (scratch / "mode").string() +
+                               "'\n"
+                               "cd / && pwd > '" +
+                               (scratch / "marker").string() +
+                               "'\n"
+                               "while [ ! -e '" +
+                               (scratch / "go").string() + "' ]; do sleep 0.05; done\n");
         fs::permissions(script, fs::perms::owner_all);
     }
 };

@@ -53,9 +53,7 @@ TEST_P(ModeTest, RawWhileRunningRestoredAfter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Consoles, ModeTest, testing::Values(false, true),
-                         [](const auto& p) {
-                             return std::string(p.param ? "NamedConsole" : "ControllingTty");
-                         });
+                         [](const auto& p) { return std::string(p.param ? "NamedConsole" : "ControllingTty"); });
 
 }  // namespace
 }  // namespace e2e

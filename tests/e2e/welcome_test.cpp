@@ -8,10 +8,8 @@
 namespace e2e {
 namespace {
 
-const std::string welcome_line =
-    " Welcome to Gabblery v0.01 a Multi-User / Multi-Node Chatting Door";
-const std::string welcome_line2 =
-    " for users wishing to communicate with each other while on-line.";
+const std::string welcome_line = " Welcome to Gabblery v0.01 a Multi-User / Multi-Node Chatting Door";
+const std::string welcome_line2 = " for users wishing to communicate with each other while on-line.";
 
 // A row of the expected screen: its trimmed text and, when it has text, the
 // colour of that text (on black).
@@ -45,8 +43,8 @@ std::vector<std::string> expect_logo(const VirtualTerminal& t) {
         for (int col = 22; col <= 48; ++col) {
             const std::string& g = t.cell(col, row).glyph;
             // U+2500-U+259F: box drawing and block elements, three bytes E2 94-96 ..
-            bool art = g == " " || (g.size() == 3 && g[0] == '\xE2' &&
-                                    (g[1] == '\x94' || g[1] == '\x95' || g[1] == '\x96'));
+            bool art = g == " " ||
+                       (g.size() == 3 && g[0] == '\xE2' && (g[1] == '\x94' || g[1] == '\x95' || g[1] == '\x96'));
             EXPECT_TRUE(art) << "row " << row << " col " << col << " '" << g << "'";
         }
     }
@@ -107,8 +105,8 @@ TEST_F(WelcomeTest, IgnoresOtherKeysWithoutEcho) {
 
     ASSERT_TRUE(door.running());
     for (int row = 1; row <= 23; ++row)
-        EXPECT_EQ(term.row_text(row, false), shown[static_cast<size_t>(row - 1)])
-            << "row " << row << "\n" << term.dump();
+        EXPECT_EQ(term.row_text(row, false), shown[static_cast<size_t>(row - 1)]) << "row " << row << "\n"
+                                                                                  << term.dump();
     EXPECT_EQ(term.cursor().row, c.row);
     EXPECT_EQ(term.cursor().col, c.col);
 

@@ -6,6 +6,8 @@
 #include "platform/screen.hpp"
 #include "runtime/ansi_local.hpp"
 
+using namespace runtime;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     platform::Screen s;
     platform::screen_set_window(s, 1, 1, 80, 23);

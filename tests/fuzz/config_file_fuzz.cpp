@@ -5,12 +5,14 @@
 #include <fstream>
 #include <string>
 
+#include "../temp_dir.hpp"
 #include "app/session.hpp"
 #include "platform/console.hpp"
 #include "platform/process.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_config.hpp"
-#include "../temp_dir.hpp"
+
+using namespace runtime;
 
 namespace {
 struct Halted {
@@ -27,7 +29,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     static char program[] = "gabblery";
     char* argv[] = {program, path.data(), nullptr};
     command_line = CommandLine{2, argv};
@@ -41,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (h.code != 0) __builtin_trap();
     }
     try {
-        read_door_settings();
+        app::read_door_settings();
     } catch (const Halted&) {
         __builtin_trap();
     }

@@ -5,12 +5,14 @@
 #include <fstream>
 #include <string>
 
+#include "../temp_dir.hpp"
 #include "platform/console.hpp"
 #include "platform/host_report.hpp"
 #include "platform/process.hpp"
 #include "runtime/door.hpp"
 #include "runtime/drop_files.hpp"
-#include "../temp_dir.hpp"
+
+using namespace runtime;
 
 namespace {
 struct Halted {
@@ -21,7 +23,8 @@ const TempDir scratch;
 const std::string dir = scratch.prefix();
 
 void put(const std::string& name, const std::uint8_t* data, std::size_t size) {
-    std::ofstream(dir + name, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(dir + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 }  // namespace
 
@@ -37,10 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const struct {
         void (*read)();
         const char* file;
-    } readers[] = {{read_door_sys, "DOOR.SYS"},      {read_dorinfo_def, "DORINFO1.DEF"},
+    } readers[] = {{read_door_sys, "DOOR.SYS"},         {read_dorinfo_def, "DORINFO1.DEF"},
                    {read_callinfo_bbs, "CALLINFO.BBS"}, {read_sfdoors_dat, "SFDOORS.DAT"},
-                   {read_chain_txt, "CHAIN.TXT"},    {read_tribbs_sys, "TRIBBS.SYS"},
-                   {read_door32_sys, "DOOR32.SYS"},  {read_pcboard_sys, "PCBOARD.SYS"}};
+                   {read_chain_txt, "CHAIN.TXT"},       {read_tribbs_sys, "TRIBBS.SYS"},
+                   {read_door32_sys, "DOOR32.SYS"},     {read_pcboard_sys, "PCBOARD.SYS"}};
     const auto& r = readers[data[0] % 8];
     for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove(e.path());
     if (data[0] % 8 == 7) {

@@ -6,6 +6,8 @@
 #include "platform/screen.hpp"
 #include "runtime/ansi_local.hpp"
 
+using namespace runtime;
+
 namespace {
 using platform::Screen;
 
@@ -13,9 +15,9 @@ struct Case {
     const char* name;
     std::string start_cursor;  // "col,row" before the input, window-relative
     std::string input;
-    int col, row;        // cursor afterwards
-    std::uint8_t attr;   // attribute afterwards
-    std::string row1;    // the window's first row afterwards, trailing blanks cut
+    int col, row;       // cursor afterwards
+    std::uint8_t attr;  // attribute afterwards
+    std::string row1;   // the window's first row afterwards, trailing blanks cut
 };
 
 Screen fresh_screen(int col, int row) {
@@ -132,6 +134,6 @@ TEST(AnsiLocal, ClearsUseTheCurrentAttribute) {
     AnsiLocalState st;
     run(s, st, "\x1b[44m\x1b[2J");
     EXPECT_EQ(s.at(80, 23).attr, 0x17);  // 44 is blue
-    EXPECT_EQ(s.at(1, 24).attr, 0x07);  // outside the window
+    EXPECT_EQ(s.at(1, 24).attr, 0x07);   // outside the window
 }
 }  // namespace

@@ -80,8 +80,11 @@ TEST(AttachProtocol, ScreenRoundTripsWithCursorShapeAndBells) {
 
 TEST(AttachProtocol, KeysKeepExtendedPairsWhole) {
     using Keys = std::vector<std::uint8_t>;
-    EXPECT_EQ(attach_whole_keys(std::string("a\0\x41" "b", 4)), (Keys{'a', 0, 0x41, 'b'}));
-    EXPECT_EQ(attach_whole_keys(std::string("\0\0", 2)), (Keys{0, 0}));  // scan code 0 is still a pair
+    EXPECT_EQ(attach_whole_keys(std::string("a\0\x41"
+                                            "b",
+                                            4)),
+              (Keys{'a', 0, 0x41, 'b'}));
+    EXPECT_EQ(attach_whole_keys(std::string("\0\0", 2)), (Keys{0, 0}));      // scan code 0 is still a pair
     EXPECT_EQ(attach_whole_keys(std::string("ab\0", 3)), (Keys{'a', 'b'}));  // a cut pair is dropped
 }
 

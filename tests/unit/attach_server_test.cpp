@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <string>
 
+#include "../temp_dir.hpp"
 #include "platform/attach_server.hpp"
 #include "platform/attach_socket.hpp"
 #include "platform/console.hpp"
 #include "platform/wait.hpp"
-#include "../temp_dir.hpp"
 
 namespace {
 using namespace platform;
@@ -139,7 +139,11 @@ TEST_F(AttachServer, ASilentViewerNeverHoldsTheDoorAndCatchesUpWithTheNewest) {
             ++quiet;
         }
     }
-    EXPECT_EQ(last, std::string("9\x07" "9\x07" "9\x07" "4\x07", 8));
+    EXPECT_EQ(last, std::string("9\x07"
+                                "9\x07"
+                                "9\x07"
+                                "4\x07",
+                                8));
     EXPECT_LT(screens, 1000);  // the ones in between were skipped, not queued
     ::close(fd);
 }

@@ -5,6 +5,8 @@
 
 #include "runtime/caller_keys.hpp"
 
+using namespace runtime;
+
 namespace {
 using Status = CallerSequence::Status;
 

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "../temp_dir.hpp"
 #include "app/session.hpp"
 #include "door_fixture.hpp"
 #include "live_node.hpp"
 #include "runtime/door.hpp"
 #include "runtime/file_ops.hpp"
-#include "../temp_dir.hpp"
+
+using namespace app;
 
 // Thrown when a test's door waits on with nothing left to feed it.
 struct Stuck {};
@@ -69,7 +71,6 @@ protected:
         for (const auto& e : std::filesystem::directory_iterator(dir.path)) all.insert(e.path().filename().string());
         return all;
     }
-
 
     // Rows 1 to 23 as text, one line each.
     static std::string screen_text() {

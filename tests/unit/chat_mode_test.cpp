@@ -27,8 +27,7 @@ protected:
     }
 };
 
-const std::string menu_line =
-    " [S]end Private Msg,  [L]ist Users,   [C]hange Conference,  [Q]uit,  [?] Help";
+const std::string menu_line = " [S]end Private Msg,  [L]ist Users,   [C]hange Conference,  [Q]uit,  [?] Help";
 const std::string choice_line = std::string(67, '\xC4') + " Choice >";
 
 TEST_F(ChatMode, BannerRowsAndColours) {
@@ -56,12 +55,15 @@ TEST_F(ChatMode, KeysThatSendNothing) {
         std::vector<std::string> rows;
     } cases[] = {
         {"Enter alone", "\r/q", {std::string(78, '\xC4'), menu_line, choice_line}},
-        {"one key then Enter", "x\r/q",
+        {"one key then Enter",
+         "x\r/q",
          {"Ann, Cape Town. [Type Message, ENTER to abort]", "\xC0> x", std::string(78, '\xC4'), menu_line,
           choice_line}},
-        {"unknown menu key", "/x/q",
+        {"unknown menu key",
+         "/x/q",
          {std::string(78, '\xC4'), menu_line, choice_line, std::string(78, '\xC4'), menu_line, choice_line}},
-        {"change conference", "/c/q",
+        {"change conference",
+         "/c/q",
          {std::string(78, '\xC4'), menu_line, choice_line, std::string(78, '\xC4'), menu_line, choice_line}},
     };
     for (const auto& c : cases) {
@@ -184,9 +186,8 @@ TEST_F(ChatMode, MenuEntryColours) {
     type_keys("/q");
     chat_mode();
     EXPECT_EQ(runs(7), "{08}" + std::string(78, '\xC4'));
-    EXPECT_EQ(runs(8),
-              "{0F} [{0E}S{0F}]{0E}end Private Msg{0F},  [{0E}L{0F}]{0E}ist Users{0F},   [{0E}C{0F}]{0E}hange "
-              "Conference{0F},  [{0E}Q{0F}]{0E}uit{0F},  [{0E}?{0F}]{0E} Help");
+    EXPECT_EQ(runs(8), "{0F} [{0E}S{0F}]{0E}end Private Msg{0F},  [{0E}L{0F}]{0E}ist Users{0F},   [{0E}C{0F}]{0E}hange "
+                       "Conference{0F},  [{0E}Q{0F}]{0E}uit{0F},  [{0E}?{0F}]{0E} Help");
     EXPECT_EQ(runs(9), "{0F} [{0E}K{0F}]{0E}ick user Off ({0F}SysOp Only{0E})");
     EXPECT_EQ(runs(10), "{08}" + std::string(67, '\xC4') + "{0F} Choice >");
 }

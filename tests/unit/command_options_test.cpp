@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "door_fixture.hpp"
-#include "runtime/command_options.hpp"
 #include "../door_sys.hpp"
 #include "../temp_dir.hpp"
+#include "door_fixture.hpp"
+#include "runtime/command_options.hpp"
 
 namespace {
 using Query = CommandOptions::Query;
@@ -36,7 +36,7 @@ TEST(CommandOptions, ReadsOptionsUpToTheConfigurationFile) {
         {{"--drop=/bbs/node3/DOOR.SYS", "door.cfg"}, Query::none, "/bbs/node3/DOOR.SYS", 1, false},
         {{"--drop", "/a", "--drop", "/b", "door.cfg"}, Query::none, "/b", 4, false},
         {{"--drop", "/a", "--help"}, Query::help, "/a", 2, false},
-        {{"--", "--help"}, Query::none, "", 1, false},      // a configuration file named --help
+        {{"--", "--help"}, Query::none, "", 1, false},        // a configuration file named --help
         {{"door.cfg", "--help"}, Query::none, "", 0, false},  // after the file name: not an option
         {{"--drop"}, Query::none, "", 0, true},
         {{"--drop="}, Query::none, "", 0, true},
@@ -132,7 +132,8 @@ TEST_F(DropOption, ReplacesLineTwoWithTheNodesDirectoryOrFile) {
 TEST_F(DropOption, TheBbsTypeStillComesFromLineOne) {
     const std::string cfg = config("DOOR32");
     const std::string node2 = node_dir(2, "DOOR.SYS");
-    dir.write("node2/DOOR32.SYS", "0\r\n0\r\n38400\r\nTest BBS\r\n1\r\nDoor Caller\r\nDoory\r\n100\r\n60\r\n1\r\n5\r\n");
+    dir.write("node2/DOOR32.SYS",
+              "0\r\n0\r\n38400\r\nTest BBS\r\n1\r\nDoor Caller\r\nDoory\r\n100\r\n60\r\n1\r\n5\r\n");
     EXPECT_EQ(start({"--drop", node2, cfg}), -1) << screen_text();
     EXPECT_EQ(caller_info.user_name, "Door Caller");  // DOOR32.SYS, not the DOOR.SYS beside it
     EXPECT_EQ(caller_info.node_number, 5);

@@ -13,12 +13,9 @@ TEST(ConsoleChoice, SettingThenControllingTerminal) {
         bool tty_is_line;
         ConsoleChoice expected;
     } cases[] = {
-        {nullptr, false, {K::device, "/dev/tty", false}},
-        {nullptr, true, {K::headless, "", false}},
-        {"", false, {K::device, "/dev/tty", false}},
-        {"tty", true, {K::device, "/dev/tty", true}},
-        {"none", false, {K::headless, "", true}},
-        {"/dev/pts/7", true, {K::device, "/dev/pts/7", true}},
+        {nullptr, false, {K::device, "/dev/tty", false}}, {nullptr, true, {K::headless, "", false}},
+        {"", false, {K::device, "/dev/tty", false}},      {"tty", true, {K::device, "/dev/tty", true}},
+        {"none", false, {K::headless, "", true}},         {"/dev/pts/7", true, {K::device, "/dev/pts/7", true}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(choose_console(c.setting, c.tty_is_line), c.expected) << (c.setting ? c.setting : "(unset)");

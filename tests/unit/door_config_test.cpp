@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "../door_sys.hpp"
+#include "../temp_dir.hpp"
 #include "door_fixture.hpp"
 #include "runtime/door_config.hpp"
 #include "runtime/multitasker.hpp"
-#include "../door_sys.hpp"
-#include "../temp_dir.hpp"
 
 namespace {
 class DoorStart : public DoorFixture {
@@ -64,7 +64,10 @@ TEST_F(DoorStart, FailuresGiveTheirMessageAndExitCodeZero) {
     } cases[] = {
         {"no parameter", "", {}, "\xfe ERROR: Config file name not specified on command line!"},
         {"line 5 letters", "GAP\r\nx\r\n\r\n\r\nfast\r\n", {}, "\xfe Error in configuration file '"},
-        {"type with a blank", "GAP \r\nx\r\n\r\n\r\n0\r\n", {}, "\xfe Error in configuration--invalid BBS type 'GAP '!"},
+        {"type with a blank",
+         "GAP \r\nx\r\n\r\n\r\n0\r\n",
+         {},
+         "\xfe Error in configuration--invalid BBS type 'GAP '!"},
         {"unknown type upper-cased", "maximus\r\nx\r\n\r\n\r\n0\r\n", {}, "invalid BBS type 'MAXIMUS'!"},
         {"IRQ 16", good, {"16"}, "\xfe ERROR: Invalid Nonstandard IRQ!"},
         {"IRQ -1", good, {"-1"}, "\xfe ERROR: Invalid Nonstandard IRQ!"},
@@ -80,7 +83,7 @@ TEST_F(DoorStart, FailuresGiveTheirMessageAndExitCodeZero) {
         EXPECT_EQ(start(params), 0) << c.name;
         EXPECT_TRUE(shows(c.message)) << c.name << "\n" << screen_text();
         EXPECT_EQ(line.sent.find("rror"), std::string::npos) << c.name;  // never to the caller
-        EXPECT_EQ(row_text(24), "") << c.name;  // the shutdown cleared the status rows
+        EXPECT_EQ(row_text(24), "") << c.name;                           // the shutdown cleared the status rows
     }
 }
 
@@ -147,18 +150,18 @@ TEST(Multitasker, DetectionOrderAndTables) {
         std::uint8_t dv, win, major, minor;
         MultitaskerKind kind;
     } cases[] = {
-        {0xFF, 0x00, 5, 0, MultitaskerKind::none},      {0xFF, 0x80, 7, 0, MultitaskerKind::none},
-        {0xFF, 0x01, 7, 0, MultitaskerKind::none},      {0xFF, 0x02, 7, 0, MultitaskerKind::none},
-        {0xFF, 0xFF, 7, 0, MultitaskerKind::windows},   {0x00, 0xFF, 20, 0, MultitaskerKind::desqview},
-        {0xFF, 0x00, 20, 0, MultitaskerKind::os2},      {0xFF, 0x00, 20, 10, MultitaskerKind::os2_warp},
+        {0xFF, 0x00, 5, 0, MultitaskerKind::none},       {0xFF, 0x80, 7, 0, MultitaskerKind::none},
+        {0xFF, 0x01, 7, 0, MultitaskerKind::none},       {0xFF, 0x02, 7, 0, MultitaskerKind::none},
+        {0xFF, 0xFF, 7, 0, MultitaskerKind::windows},    {0x00, 0xFF, 20, 0, MultitaskerKind::desqview},
+        {0xFF, 0x00, 20, 0, MultitaskerKind::os2},       {0xFF, 0x00, 20, 10, MultitaskerKind::os2_warp},
         {0xFF, 0x00, 20, 30, MultitaskerKind::os2_warp}, {0xFF, 0x00, 20, 40, MultitaskerKind::os2_warp},
-        {0xFF, 0x00, 19, 10, MultitaskerKind::none},    {0xFF, 0x03, 20, 10, MultitaskerKind::windows},
+        {0xFF, 0x00, 19, 10, MultitaskerKind::none},     {0xFF, 0x03, 20, 10, MultitaskerKind::windows},
     };
     for (const auto& c : cases) {
         ProbeAnswers p;
         p.dv = c.dv, p.win = c.win, p.major = c.major, p.minor = c.minor;
-        EXPECT_EQ(multitasker_detect(p), c.kind) << int(c.dv) << " " << int(c.win) << " " << int(c.major) << "."
-                                                 << int(c.minor);
+        EXPECT_EQ(multitasker_detect(p), c.kind)
+            << int(c.dv) << " " << int(c.win) << " " << int(c.major) << "." << int(c.minor);
         multitasker_release();
         EXPECT_EQ(p.releases, c.kind == MultitaskerKind::none ? 0 : 1);
     }

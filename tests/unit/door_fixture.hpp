@@ -21,6 +21,9 @@
 #include "runtime/door.hpp"
 #include "runtime/serial.hpp"
 
+// The tests use the door kit's names unqualified, as app does.
+using namespace runtime;
+
 // Thrown by the test terminator instead of ending the process.
 struct Halted {
     int code;

@@ -145,7 +145,10 @@ TEST_F(DoorInput, ReadLineEditing) {
     } cases[] = {
         {"BS on empty sends nothing", "\bab\b\r", "a", "ab\b\r\n"},
         {"DEL erases like BS", "ab\x7f\r", "a", "ab\b\r\n"},
-        {"DEL on empty sends nothing", "\x7f" "a\r", "a", "a\r\n"},
+        {"DEL on empty sends nothing",
+         "\x7f"
+         "a\r",
+         "a", "a\r\n"},
         {"ESC TAB LF are stored", "\x1b\t\n\r", "\x1b\t\n", "\x1b\t\n\r\n"},
         {"CR alone", "\r", "", "\r\n"},
         {"beyond 255 echoed, not stored", std::string(257, 'x') + "\r", std::string(255, 'x'),

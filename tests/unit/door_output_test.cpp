@@ -11,11 +11,12 @@ TEST(AnsiColorSequence, Examples) {
     const struct {
         std::uint16_t attr;
         const char* seq;
-    } cases[] = {
-        {0x0F, "\x1b[0;1;37;40m"}, {0x07, "\x1b[0;37;40m"},   {0x08, "\x1b[0;1;30;40m"},
-        {0x0E, "\x1b[0;1;33;40m"}, {0x8C, "\x1b[0;5;1;31;40m"}, {0x1E, "\x1b[0;1;33;44m"},
-        {0x10F, "\x1b[0;1;37;40m"},  // only the low 8 bits count
-    };
+    } cases[] =
+        {
+            {0x0F, "\x1b[0;1;37;40m"},  {0x07, "\x1b[0;37;40m"},     {0x08, "\x1b[0;1;30;40m"},
+            {0x0E, "\x1b[0;1;33;40m"},  {0x8C, "\x1b[0;5;1;31;40m"}, {0x1E, "\x1b[0;1;33;44m"},
+            {0x10F, "\x1b[0;1;37;40m"},  // only the low 8 bits count
+        };
     for (const auto& c : cases) EXPECT_EQ(ansi_color_sequence(c.attr), c.seq) << std::hex << c.attr;
 }
 
@@ -24,7 +25,8 @@ TEST(AnsiColorSequence, EveryAttributeRoundTripsThroughTheLocalInterpreter) {
         platform::Screen s;
         s.attr = static_cast<std::uint8_t>(~a);  // start from the opposite of every bit
         AnsiLocalState st;
-        for (char c : ansi_color_sequence(static_cast<std::uint16_t>(a))) ansi_local_put(s, st, static_cast<std::uint8_t>(c));
+        for (char c : ansi_color_sequence(static_cast<std::uint16_t>(a)))
+            ansi_local_put(s, st, static_cast<std::uint8_t>(c));
         EXPECT_EQ(s.attr, a) << "attribute " << a;
         EXPECT_TRUE(st.pending.empty());
     }

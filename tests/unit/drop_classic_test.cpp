@@ -33,6 +33,7 @@ CallerInfo door_sys_expected(std::string_view variant) {
 }
 
 TEST_F(DropClassic, DoorSysFields) {
+    // clang-format off
     check_fields("door_sys", read_door_sys, door_sys_expected,
                  {
                      {"telnet caller", "telnet", {}, nullptr},
@@ -49,6 +50,7 @@ TEST_F(DropClassic, DoorSysFields) {
                      {"16-bit fields keep the low 16 bits", "telnet", {{15, "65646"}, {19, "-1"}},
                       [](CallerInfo& c) { c.security_level = 110, c.minutes_allowed = -1; }},
                  });
+    // clang-format on
 }
 
 CallerInfo dorinfo_expected(std::string_view variant) {
@@ -72,6 +74,7 @@ CallerInfo dorinfo_expected(std::string_view variant) {
 }
 
 TEST_F(DropClassic, DorinfoFields) {
+    // clang-format off
     check_fields("dorinfo1_def", read_dorinfo_def, dorinfo_expected,
                  {
                      {"telnet caller", "telnet", {}, nullptr},
@@ -83,6 +86,7 @@ TEST_F(DropClassic, DorinfoFields) {
                      {"speed without suffix", "telnet", {{5, "2400"}}, [](CallerInfo& c) { c.baud_rate = 2400; }},
                      {"node line of another format is ignored", "telnet", {{13, "7"}}, nullptr},
                  });
+    // clang-format on
 }
 
 TEST_F(DropClassic, DorinfoNamedAfterTheNode) {
@@ -144,6 +148,7 @@ CallerInfo callinfo_expected(std::string_view variant) {
 void speed(CallerInfo& c, std::int32_t baud) { c.baud_rate = baud; }
 
 TEST_F(DropClassic, CallinfoFields) {
+    // clang-format off
     check_fields("callinfo_bbs", read_callinfo_bbs, callinfo_expected,
                  {
                      {"telnet caller, code 3", "telnet", {}, nullptr},
@@ -159,6 +164,7 @@ TEST_F(DropClassic, CallinfoFields) {
                      {"COM2", "telnet", {{29, "COM2"}}, [](CallerInfo& c) { c.com_port = 2; }},
                      {"Color in mixed case", "telnet", {{6, "Color"}}, [](CallerInfo& c) { c.ansi_enabled = false; }},
                  });
+    // clang-format on
 }
 
 CallerInfo sfdoors_expected(std::string_view variant) {

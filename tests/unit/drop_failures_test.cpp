@@ -22,6 +22,7 @@ struct FormatCase {
     Pieces not_found, cannot_open, read_error;
 };
 
+// clang-format off
 const FormatCase formats[] = {
     {"door_sys", read_door_sys, 4, {"\xFE ERROR: ", "DOOR.SYS not found!"}, {"\xFE ERROR opening file:  ", "DOOR.SYS!"},
      {"\xFE ERROR: Could not read from file: ", "DOOR.SYS"}},
@@ -38,6 +39,7 @@ const FormatCase formats[] = {
     {"door32_sys", read_door32_sys, 8, {"\xFE ERROR: ", "DOOR32.SYS not found!"},
      {"\xFE ERROR opening file:  ", "DOOR32.SYS!"}, {"\xFE ERROR reading from file: ", "DOOR32.SYS!"}},
 };
+// clang-format on
 
 TEST_F(DropFailures, EveryTextFormatsThreeMessages) {
     for (const FormatCase& f : formats) {

@@ -9,21 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "../temp_dir.hpp"
 #include "door_fixture.hpp"
 #include "runtime/drop_file_common.hpp"
 #include "runtime/drop_files.hpp"
-#include "../temp_dir.hpp"
 
 inline std::string fixture_path(const std::string& rel) { return std::string(GABBLERY_FIXTURES) + "/drop/" + rel; }
-
 
 // Every field of the caller record on one line, so a mismatch shows whole.
 inline std::string describe(const CallerInfo& c) {
     std::ostringstream o;
-    o << "name=[" << c.user_name.str() << "] alias=[" << c.user_alias.str() << "] location=["
-      << c.user_location.str() << "] ansi=" << c.ansi_enabled << " level=" << c.security_level
-      << " baud=" << c.baud_rate << " minutes=" << c.minutes_allowed << " node=" << c.node_number
-      << " port=" << c.com_port;
+    o << "name=[" << c.user_name.str() << "] alias=[" << c.user_alias.str() << "] location=[" << c.user_location.str()
+      << "] ansi=" << c.ansi_enabled << " level=" << c.security_level << " baud=" << c.baud_rate
+      << " minutes=" << c.minutes_allowed << " node=" << c.node_number << " port=" << c.com_port;
     return o.str();
 }
 
@@ -91,7 +89,8 @@ protected:
     static std::string console_message() {
         std::string s;
         for (int row = 1; row <= 23; ++row)
-            for (int col = 1; col <= platform::screen_cols; ++col) s.push_back(static_cast<char>(screen().at(col, row).ch));
+            for (int col = 1; col <= platform::screen_cols; ++col)
+                s.push_back(static_cast<char>(screen().at(col, row).ch));
         return s.substr(0, s.find_last_not_of(' ') + 1);
     }
     // Runs a reader on a blank console: "" when it returned, else the

@@ -48,7 +48,8 @@ std::string random_bytes(unsigned seed, std::size_t size) {
 
 // Ends the reader, whatever the files hold, without a crash and only with
 // its own read error.
-void expect_tolerated(const std::string& dir_caps, const Reader& r, const std::string& result, const std::string& label) {
+void expect_tolerated(const std::string& dir_caps, const Reader& r, const std::string& result,
+                      const std::string& label) {
     if (result.empty()) return;
     for (const std::string& name : r.files)
         if (result == r.lead + dir_caps + name + r.tail) return;

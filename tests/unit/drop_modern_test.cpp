@@ -26,6 +26,7 @@ CallerInfo chain_expected(std::string_view variant) {
 void minutes(CallerInfo& c, std::int16_t m) { c.minutes_allowed = m; }
 
 TEST_F(DropModern, ChainFields) {
+    // clang-format off
     check_fields("chain_txt", read_chain_txt, chain_expected,
                  {
                      {"telnet caller", "telnet", {}, nullptr},
@@ -40,6 +41,7 @@ TEST_F(DropModern, ChainFields) {
                      {"beyond 16 bits of minutes", "telnet", {{16, "3000000"}}, [](CallerInfo& c) { minutes(c, 32767); }},
                      {"ANSI flag 0", "telnet", {{14, "0"}}, [](CallerInfo& c) { c.ansi_enabled = false; }},
                  });
+    // clang-format on
 }
 
 CallerInfo tribbs_expected(std::string_view variant) {
@@ -93,6 +95,7 @@ CallerInfo door32_expected(std::string_view variant) {
 TEST_F(DropModern, Door32Fields) {
     // The telnet and local fixtures are door32.sys with LF line ends, the
     // serial one DOOR32.SYS with CR LF.
+    // clang-format off
     check_fields("door32_sys", read_door32_sys, door32_expected,
                  {
                      {"telnet caller", "telnet", {}, nullptr},
@@ -100,7 +103,8 @@ TEST_F(DropModern, Door32Fields) {
                      {"serial caller", "serial", {}, nullptr},
                      {"emulation 2 is ANSI and above", "serial", {{10, "2"}}, [](CallerInfo& c) { c.ansi_enabled = true; }},
                      {"unknown comm type: local", "serial", {{1, "5"}}, [](CallerInfo& c) { c.baud_rate = 0; }},
-                 });
+            // clang-format on
+        });
 }
 
 TEST_F(DropModern, Door32KeepsTheLineForTheSerialDriver) {
@@ -131,10 +135,10 @@ TEST_F(DropModern, AllowancesBeyondSixteenBitsAreClamped) {
         const char* shown;  // minutes, or seconds for CHAIN.TXT
         std::int16_t minutes;
     } cases[] = {
-        {"door_sys", read_door_sys, 19, "40000", 32767},     {"dorinfo1_def", read_dorinfo_def, 12, "40000", 32767},
+        {"door_sys", read_door_sys, 19, "40000", 32767},        {"dorinfo1_def", read_dorinfo_def, 12, "40000", 32767},
         {"callinfo_bbs", read_callinfo_bbs, 5, "40000", 32767}, {"sfdoors_dat", read_sfdoors_dat, 7, "40000", 32767},
-        {"tribbs_sys", read_tribbs_sys, 7, "40000", 32767},   {"door32_sys", read_door32_sys, 9, "40000", 32767},
-        {"chain_txt", read_chain_txt, 16, "3000000", 32767},   {"door_sys", read_door_sys, 19, "-70000", -32768},
+        {"tribbs_sys", read_tribbs_sys, 7, "40000", 32767},     {"door32_sys", read_door32_sys, 9, "40000", 32767},
+        {"chain_txt", read_chain_txt, 16, "3000000", 32767},    {"door_sys", read_door_sys, 19, "-70000", -32768},
     };
     for (const auto& c : cases) {
         const std::string name = stage(c.format, "telnet");

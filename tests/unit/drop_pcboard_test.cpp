@@ -114,8 +114,12 @@ TEST(TrimBlanks, OnlyBlanksAtEitherEnd) {
     const struct {
         std::string in, out;
     } cases[] = {
-        {"  ADA LOVELACE   ", "ADA LOVELACE"}, {"Local", "Local"}, {"     ", ""}, {"", ""},
-        {std::string("\0 A \0", 5), std::string("\0 A \0", 5)},    {std::string(" \0 ", 3), std::string("\0", 1)},
+        {"  ADA LOVELACE   ", "ADA LOVELACE"},
+        {"Local", "Local"},
+        {"     ", ""},
+        {"", ""},
+        {std::string("\0 A \0", 5), std::string("\0 A \0", 5)},
+        {std::string(" \0 ", 3), std::string("\0", 1)},
         {"\tA\t", "\tA\t"},
     };
     for (const auto& c : cases) EXPECT_EQ(trim_blanks(c.in), c.out) << '"' << c.in << '"';

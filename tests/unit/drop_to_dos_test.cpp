@@ -13,9 +13,9 @@
 #include <sstream>
 #include <string>
 
+#include "../temp_dir.hpp"
 #include "platform/shell.hpp"
 #include "sysop_fixture.hpp"
-#include "../temp_dir.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -222,12 +222,8 @@ TEST(ShellProgram, NamesAnExecutableOrNothing) {
         bool found;
         std::string want;  // when found and not looked up in PATH
     } cases[] = {
-        {nullptr, true, "/bin/sh"},
-        {"", true, "/bin/sh"},
-        {"/no/such/shell", false, ""},
-        {"/tmp", false, ""},
-        {plain.c_str(), false, ""},
-        {"sh", true, ""},
+        {nullptr, true, "/bin/sh"}, {"", true, "/bin/sh"},      {"/no/such/shell", false, ""},
+        {"/tmp", false, ""},        {plain.c_str(), false, ""}, {"sh", true, ""},
     };
     for (const auto& c : cases) {
         const std::string got = platform::shell_program(c.setting);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "../temp_dir.hpp"
 #include "door_fixture.hpp"
 #include "runtime/door_exit.hpp"
-#include "../temp_dir.hpp"
 
 namespace {
 // Standard error (and standard output, when asked) into a file while it lives.
@@ -62,8 +62,8 @@ TEST_F(HostReport, StartupFailureAlsoGoesToStandardErrorAndTheSystemLog) {
     EXPECT_EQ(ending_of([] { door_startup_failure("\xFE ERROR: Unable to open file 'Door.cfg'!"); }), 0);
     err.restore();
     EXPECT_EQ(err.text(), bullet + " ERROR: Unable to open file 'Door.cfg'!\n");
-    EXPECT_EQ(syslog_lines(),
-              std::vector<std::string>{"gabblery" + log_error + "node 3: " + bullet + " ERROR: Unable to open file 'Door.cfg'!"});
+    EXPECT_EQ(syslog_lines(), std::vector<std::string>{"gabblery" + log_error + "node 3: " + bullet +
+                                                       " ERROR: Unable to open file 'Door.cfg'!"});
     EXPECT_EQ(rows_holding("\xFE ERROR: Unable to open file 'Door.cfg'!"), 1);
 }
 
@@ -80,7 +80,8 @@ TEST_F(HostReport, FatalErrorIsReportedOnce) {
     EXPECT_EQ(ending_of([] { door_fatal_io_error(2, "cannot read the node directory of", "Nodes/Whoson.1"); }), 2);
     err.restore();
     EXPECT_EQ(exit_step_calls, 1);
-    const std::string report = " I/O error 2 (No such file or directory): cannot read the node directory of 'Nodes/Whoson.1'";
+    const std::string report =
+        " I/O error 2 (No such file or directory): cannot read the node directory of 'Nodes/Whoson.1'";
     EXPECT_EQ(rows_holding("\xFE I/O error 2 (No such file or directory)"), 1);
     EXPECT_EQ(err.text(), bullet + report + "\n");
     EXPECT_EQ(syslog_lines().size(), 1u);

@@ -45,6 +45,7 @@ std::string show(const std::string& s) {
 
 // Sequences that terminals send whole; every proper prefix must wait for
 // more, and bytes after the key must be left alone.
+// clang-format off
 const std::vector<Case> complete_keys = {
     // plain bytes
     {"a", {'a'}}, {"Z", {'Z'}}, {"~", {'~'}}, {"\r", {'\r'}}, {"\n", {'\n'}}, {"\t", {'\t'}},
@@ -98,6 +99,7 @@ const std::vector<Case> complete_keys = {
     {ESC "[1;1R", {}}, {ESC "[?1;2c", {}}, {ESC "[27;5;13~", {}}, {ESC "[99~", {}}, {ESC "[E", {}},
     {ESC "[2A", {}}, {ESC "[1 q", {}}, {ESC "[1:5A", {}}, {ESC "OE", {}}, {ESC "[[Z", {}},
 };
+// clang-format on
 
 TEST(KeyDecodeTable, WholeSequences) {
     for (const Case& c : complete_keys) {
@@ -137,16 +139,10 @@ TEST(KeyDecodeQuiet, IncompleteSequencesResolve) {
         std::size_t used;
         Codes out;
     } cases[] = {
-        {ESC, 1, {0x1B}},
-        {ESC "[", 1, {0x1B}},        // the '[' then arrives as a key of its own
-        {ESC "[1;5", 1, {0x1B}},
-        {ESC "[[", 1, {0x1B}},
-        {ESC "O", 2, ext(0x18)},     // nothing followed: that was Alt-O
-        {ESC "O1;", 1, {0x1B}},
-        {ESC "[M!", 4, {}},          // a cut mouse report goes, whole
-        {"\xC3", 1, {}},
-        {"\xE2\x94", 2, {}},
-        {"\xF0\x9F\x98", 3, {}},
+        {ESC, 1, {0x1B}},        {ESC "[", 1, {0x1B}},  // the '[' then arrives as a key of its own
+        {ESC "[1;5", 1, {0x1B}}, {ESC "[[", 1, {0x1B}}, {ESC "O", 2, ext(0x18)},  // nothing followed: that was Alt-O
+        {ESC "O1;", 1, {0x1B}},  {ESC "[M!", 4, {}},                              // a cut mouse report goes, whole
+        {"\xC3", 1, {}},         {"\xE2\x94", 2, {}},   {"\xF0\x9F\x98", 3, {}},
     };
     for (const auto& c : cases) {
         const KeyDecode waiting = decode_key(bytes_of(c.in), false);
@@ -164,16 +160,13 @@ TEST(KeyDecodeEscape, EscapeBeforeAnotherKey) {
         std::string in;
         std::size_t used;
         Codes out;
-    } cases[] = {
-        {ESC ESC "[A", 1, {0x1B}},
-        {ESC "\r", 1, {0x1B}},
-        {ESC "]", 1, {0x1B}},
-        {ESC "\xC3\xA9", 1, {0x1B}},
-        {ESC "O\r", 2, ext(0x18)},
-        {ESC "O" ESC, 2, ext(0x18)},
-        {ESC "[1" ESC "[A", 3, {}},   // broken sequence: dropped up to the next ESC
-        {ESC "[[1", 3, {}},
-    };
+    } cases[] =
+        {
+            {ESC ESC "[A", 1, {0x1B}},   {ESC "\r", 1, {0x1B}},     {ESC "]", 1, {0x1B}},
+            {ESC "\xC3\xA9", 1, {0x1B}}, {ESC "O\r", 2, ext(0x18)}, {ESC "O" ESC, 2, ext(0x18)},
+            {ESC "[1" ESC "[A", 3, {}},  // broken sequence: dropped up to the next ESC
+            {ESC "[[1", 3, {}},
+        };
     for (const auto& c : cases) {
         const KeyDecode k = decode_key(bytes_of(c.in), false);
         EXPECT_EQ(k.status, Status::key) << show(c.in);
@@ -205,12 +198,14 @@ TEST(KeyDecodeUtf8, BytesThatAreNotUtf8PassThrough) {
         std::string in;
         std::uint8_t code;
     } cases[] = {
-        {"\x82", 0x82},             // a lone continuation byte
-        {"\xC4" "a", 0xC4},         // a lead byte without its continuation
-        {"\xC0\x80", 0xC0},         // overlong
-        {"\xE0\x80\x80", 0xE0},     // overlong
-        {"\xED\xA0\x80", 0xED},     // surrogate
-        {"\xF4\x90\x80\x80", 0xF4}, // past U+10FFFF
+        {"\x82", 0x82},  // a lone continuation byte
+        {"\xC4"
+         "a",
+         0xC4},                      // a lead byte without its continuation
+        {"\xC0\x80", 0xC0},          // overlong
+        {"\xE0\x80\x80", 0xE0},      // overlong
+        {"\xED\xA0\x80", 0xED},      // surrogate
+        {"\xF4\x90\x80\x80", 0xF4},  // past U+10FFFF
         {"\xF5\x80", 0xF5},
         {"\xFF", 0xFF},
     };
@@ -233,7 +228,11 @@ TEST(KeyDecodeUtf8, EveryUpperHalfGlyphTypesItsByte) {
 }
 
 TEST(KeyDecodeStream, MixedInputDecodesKeyByKey) {
-    const std::string in = "a" ESC "[A" "\xC3\xA9" ESC "[200~" "hi" ESC "[201~" ESC "OP" "\x7f" ESC "x" "\r";
+    const std::string in = "a" ESC "[A"
+                           "\xC3\xA9" ESC "[200~"
+                           "hi" ESC "[201~" ESC "OP"
+                           "\x7f" ESC "x"
+                           "\r";
     const Codes want = {'a', 0, 0x48, 0x82, 'h', 'i', 0, 0x3B, 0x08, 0, 0x2D, '\r'};
     Codes got;
     std::size_t pos = 0;

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -124,7 +124,8 @@ TEST_F(MessageFiles, PostGoesToEveryOtherOnLineNodeUpToTheHighest) {
         for (const std::string& m : messages) {
             std::ifstream in(d.path / m, std::ios::binary);
             const std::string bytes(std::istreambuf_iterator<char>(in), {});
-            EXPECT_EQ(bytes, "Ann\r\n" + (c.location.empty() ? std::string("Local Logon") : c.location) + "\r\nhi all\r\n")
+            EXPECT_EQ(bytes,
+                      "Ann\r\n" + (c.location.empty() ? std::string("Local Logon") : c.location) + "\r\nhi all\r\n")
                 << c.name;
         }
     }
@@ -140,11 +141,10 @@ TEST_F(MessageFiles, ScanShowsInSlotOrderAndDeletesWhatItShows) {
     dir.write("Msg1.x", "no slot\r\n\r\n\r\n");
     dir.write("Msg1.03", "not slot 3\r\n\r\n\r\n");
     collect_messages();
-    EXPECT_EQ(transcript(),
-              "Bob, Local Logon.\n\xC0 first\n"
-              "Bob, .\n\xC0 second\n"
-              "Cy, Oslo.\n\xC0 seventh\n"
-              "Cy, Oslo.\n\xC0 behind a gap\n");
+    EXPECT_EQ(transcript(), "Bob, Local Logon.\n\xC0 first\n"
+                            "Bob, .\n\xC0 second\n"
+                            "Cy, Oslo.\n\xC0 seventh\n"
+                            "Cy, Oslo.\n\xC0 behind a gap\n");
     EXPECT_EQ(names(), (std::set<std::string>{"Msg2.1", "Msg1.x", "Msg1.03"}));
 }
 
@@ -212,7 +212,8 @@ TEST_F(MessageFiles, KickShapedLinesAreNeverDelivered) {
     post_to_all_nodes("just a line");
     EXPECT_EQ(read("Msg2.1"), "Ann\r\n" + std::string(kick_sender_marker) + "\r\njust a line\r\n");
     deliver_kick_order("2");
-    EXPECT_EQ(read("Msg2.2"), "Ann\r\n" + std::string(kick_sender_marker) + "\r\n" + std::string(kick_order_marker) + "\r\n");
+    EXPECT_EQ(read("Msg2.2"),
+              "Ann\r\n" + std::string(kick_sender_marker) + "\r\n" + std::string(kick_order_marker) + "\r\n");
 }
 
 TEST_F(MessageFiles, KickedOffScreenAndTheEnding) {

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -43,7 +43,8 @@ const Planted planted[] = {
          fs::create_symlink("/dev/zero", at);
          return true;
      }},
-    {"FIFO without a writer", [](const fs::path& at, const fs::path&, std::vector<int>&) { return ::mkfifo(at.c_str(), 0666) == 0; }},
+    {"FIFO without a writer",
+     [](const fs::path& at, const fs::path&, std::vector<int>&) { return ::mkfifo(at.c_str(), 0666) == 0; }},
     {"FIFO held open with a writer",
      [](const fs::path& at, const fs::path&, std::vector<int>& fds) {
          if (::mkfifo(at.c_str(), 0666) != 0) return false;

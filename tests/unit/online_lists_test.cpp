@@ -40,7 +40,12 @@ TEST(PresenceRow, EdgeCases) {
          "  12 ..... " + std::string(25, 'A') + " . Local Logon ................. Local"},
         {"location past column 67 gets no dots", 3, record("Bo", std::string(40, 'L'), "00"),
          "  3 ...... Bo ........................ " + std::string(40, 'L') + "  00"},
-        {"control bytes shown as dots", 4, record("A\x1b" "B", "Os\x07lo", "96\x0d" "00"),
+        {"control bytes shown as dots", 4,
+         record("A\x1b"
+                "B",
+                "Os\x07lo",
+                "96\x0d"
+                "00"),
          "  4 ...... A.B ....................... Os.lo ....................... 96.00"},
         {"cut at 255", 5, record("Al", std::string(255, 'x'), "2400"),
          ("  5 ...... Al ........................ " + std::string(255, 'x')).substr(0, 255)},

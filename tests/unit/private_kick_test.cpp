@@ -52,10 +52,12 @@ TEST_F(PrivateKick, RecipientScreens) {
         bool kick;
         std::vector<std::string> rows;
     } cases[] = {
-        {"2", false,
+        {"2",
+         false,
          {"Send Private Message :", std::string(23, '\xC4'), "", "Node # 2", "Recipient : Bob, Oslo.", "",
           "Are the above recipient details correct ? (y/N) No", "", "Returning to Chat Mode ..."}},
-        {"3", true,
+        {"3",
+         true,
          {"Kick User Off Gabblery :", std::string(24, '\xC4'), "", "Node # 3", "Recipient : Cy, Local User.", "",
           "Are the above recipient details correct ? (y/N)", "Confirming the above will kick the user off gabblery!",
           "No", "", "Returning to Chat Mode ..."}},

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "../temp_dir.hpp"
 #include "platform/dir_watch.hpp"
 #include "platform/files.hpp"
 #include "platform/publish.hpp"
 #include "platform/wait.hpp"
-#include "../temp_dir.hpp"
 
 namespace {
 
@@ -52,8 +52,10 @@ TEST(Publish, ReaderSeesTheOldFileOrTheNewOneNeverHalf) {
     while (!done || reads < 100) {
         std::string got;
         const platform::ReadResult r = platform::read_file(name, got);
-        if (r.open_error) ++missing;
-        else if (got != a && got != b) ++torn;
+        if (r.open_error)
+            ++missing;
+        else if (got != a && got != b)
+            ++torn;
         ++reads;
     }
     writer.join();

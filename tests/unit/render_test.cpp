@@ -121,8 +121,8 @@ struct FakeTerminal {
             << "glyph written at " << row << ";" << col;
         EXPECT_NE(attr, -1) << "glyph written in the terminal's default colours";
         if (row >= 1 && row <= size.rows && col >= 1 && col <= size.cols)
-            grid[static_cast<std::size_t>((row - 1) * size.cols + (col - 1))] =
-                Cell{ch.value_or('?'), static_cast<std::uint8_t>(attr)};
+            grid[static_cast<std::size_t>((row - 1) * size.cols + (col - 1))] = Cell{ch.value_or('?'),
+                                                                                     static_cast<std::uint8_t>(attr)};
         ++glyphs;
         if (col == size.cols)
             wrap_pending = true;
@@ -170,9 +170,9 @@ TEST(RenderSgr, AttributesToSequences) {
         std::uint8_t attr;
         const char* sgr;
     } cases[] = {
-        {0x07, "\x1b[0;37;40m"},   {0x0F, "\x1b[0;97;40m"},   {0x8C, "\x1b[0;91;40;5m"},
-        {0x1E, "\x1b[0;93;44m"},   {0x00, "\x1b[0;30;40m"},   {0x70, "\x1b[0;30;47m"},
-        {0x41, "\x1b[0;34;41m"},   {0x36, "\x1b[0;33;46m"},   {0xFF, "\x1b[0;97;47;5m"},
+        {0x07, "\x1b[0;37;40m"}, {0x0F, "\x1b[0;97;40m"}, {0x8C, "\x1b[0;91;40;5m"},
+        {0x1E, "\x1b[0;93;44m"}, {0x00, "\x1b[0;30;40m"}, {0x70, "\x1b[0;30;47m"},
+        {0x41, "\x1b[0;34;41m"}, {0x36, "\x1b[0;33;46m"}, {0xFF, "\x1b[0;97;47;5m"},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::attr_to_sgr(c.attr), c.sgr) << int(c.attr);
 }
@@ -330,7 +330,7 @@ TEST(RenderCursor, HiddenShapeAndOutsideClipHideIt) {
 
     s.cursor_shape = platform::cursor_shape_normal;
     s.cursor_x = 10, s.cursor_y = 22;  // below the 20-row terminal
-    EXPECT_EQ(t.frame(s), "");  // still hidden: nothing to send
+    EXPECT_EQ(t.frame(s), "");         // still hidden: nothing to send
 
     s.cursor_y = 20;
     EXPECT_EQ(t.frame(s), "\x1b[?25h\x1b[20;10H");
@@ -351,17 +351,16 @@ TEST(RenderEnd, CursorGoesBelowTheLastUsedRow) {
         TermSize size;
         const char* tail;
     } cases[] = {
-        {0, 0x07, {25, 80}, "\x1b[1;1H"},
-        {10, 0x07, {25, 80}, "\x1b[11;1H"},
-        {10, 0x17, {25, 80}, "\x1b[11;1H"},        // a coloured blank counts as used
-        {25, 0x07, {25, 80}, "\x1b[25;1H\r\n"},    // past the bottom: scroll once
-        {25, 0x07, {30, 80}, "\x1b[26;1H"},
-        {20, 0x07, {20, 60}, "\x1b[20;1H\r\n"},
-        {22, 0x07, {20, 60}, "\x1b[1;1H"},         // content only outside the clip
+        {0, 0x07, {25, 80}, "\x1b[1;1H"},       {10, 0x07, {25, 80}, "\x1b[11;1H"},
+        {10, 0x17, {25, 80}, "\x1b[11;1H"},      // a coloured blank counts as used
+        {25, 0x07, {25, 80}, "\x1b[25;1H\r\n"},  // past the bottom: scroll once
+        {25, 0x07, {30, 80}, "\x1b[26;1H"},     {20, 0x07, {20, 60}, "\x1b[20;1H\r\n"},
+        {22, 0x07, {20, 60}, "\x1b[1;1H"},  // content only outside the clip
     };
     for (const auto& c : cases) {
         Screen s;
-        if (c.content_row) s.at(5, c.content_row) = Cell{c.attr == 0x07 ? std::uint8_t{'x'} : std::uint8_t{' '}, c.attr};
+        if (c.content_row)
+            s.at(5, c.content_row) = Cell{c.attr == 0x07 ? std::uint8_t{'x'} : std::uint8_t{' '}, c.attr};
         EXPECT_EQ(platform::render_end(s, c.size), std::string("\x1b[0m\x1b[?25h") + c.tail)
             << "row " << c.content_row << " rows " << c.size.rows;
     }

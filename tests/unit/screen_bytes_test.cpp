@@ -46,6 +46,7 @@ TEST_F(ScreenBytes, MainMenu) {
     auto choice = [](char key, const std::string& label) {
         return white + " [" + grey + key + white + "] " + white + label;
     };
+    // clang-format off
     const std::string expected =
         clear + white + rule(70) + eol(white) +
         white + indent + std::string(logo_rows[0]) + eol(white) +
@@ -63,6 +64,7 @@ TEST_F(ScreenBytes, MainMenu) {
         white + rule(70) + eol(white) +
         " " + eol(white) +
         grey + " " + white + "55" + grey + " Mins Remaining, Please enter your choice ? ";
+    // clang-format on
     EXPECT_EQ(sent, expected);
 }
 
@@ -77,6 +79,7 @@ TEST_F(ScreenBytes, WhoIsOnlinePage) {
                                 "   Name of User On-line    " + white + "\xB3" + yellow +
                                 "   Location of User on-line" + white + "  \xB3 " + yellow + " Speed  " + white +
                                 "\xB3" + eol(white);
+    // clang-format off
     const std::string expected =
         clear + white + " List of ALL users logged onto Gabblery : " + eol(white) +
         white + rule(42) + eol(white) +
@@ -89,6 +92,7 @@ TEST_F(ScreenBytes, WhoIsOnlinePage) {
         "  3 ...... Cy ........................ Local Logon ................. Local" + eol(white) +
         eol(white) +
         white + " \xC4 " + yellow + "End of list " + white + "\xC4 Press any key to continue \xC4 ";
+    // clang-format on
     EXPECT_EQ(line.sent, expected);
 }
 

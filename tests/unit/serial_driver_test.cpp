@@ -6,8 +6,8 @@
 #include <string>
 
 #include "door_fixture.hpp"
-#include "runtime/serial.hpp"
 #include "runtime/door_input.hpp"
+#include "runtime/serial.hpp"
 #include "runtime/serial_settings.hpp"
 
 namespace {

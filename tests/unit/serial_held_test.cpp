@@ -62,14 +62,15 @@ TEST_F(HeldOutput, EndingsStillComeWhileOutputIsHeld) {
     const struct {
         const char* name;
         bool by_xoff;
-        std::int64_t event_at;             // when the event below happens
-        void (*event)(platform::MemoryLine& line);      // null: nothing happens
-        const char* message;               // null: an ending without one
-        std::int64_t earliest, latest;     // when the ending comes
+        std::int64_t event_at;                      // when the event below happens
+        void (*event)(platform::MemoryLine& line);  // null: nothing happens
+        const char* message;                        // null: an ending without one
+        std::int64_t earliest, latest;              // when the ending comes
     } cases[] = {
-        {"F9 under XOFF", true, 5'000, [](platform::MemoryLine&) { type_keys(extended(sysop_key::f9)); }, nullptr, 5'000, 5'300},
-        {"F9 with a full side", false, 5'000, [](platform::MemoryLine&) { type_keys(extended(sysop_key::f9)); }, nullptr, 5'000,
-         5'300},
+        {"F9 under XOFF", true, 5'000, [](platform::MemoryLine&) { type_keys(extended(sysop_key::f9)); }, nullptr,
+         5'000, 5'300},
+        {"F9 with a full side", false, 5'000, [](platform::MemoryLine&) { type_keys(extended(sysop_key::f9)); },
+         nullptr, 5'000, 5'300},
         {"carrier lost under XOFF", true, 10'000, [](platform::MemoryLine& l) { l.carrier_on = false; },
          "Loss of Carrier Detected!  Returning to BBS!", 10'000, 10'300},
         {"carrier lost with a full side", false, 10'000, [](platform::MemoryLine& l) { l.carrier_on = false; },

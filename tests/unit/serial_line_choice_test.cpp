@@ -10,6 +10,8 @@
 #include "platform/line_open.hpp"
 #include "runtime/serial_line_choice.hpp"
 
+using namespace runtime;
+
 namespace {
 using platform::LineTarget;
 using platform::TelnetSetting;
@@ -21,6 +23,7 @@ const LineTarget no_line{};
 const LineTarget fd3_line{Kind::fd, {}, 3};
 
 TEST(SerialLineChoice, EachWayOfLaunching) {
+    // clang-format off
     const struct {
         const char* name;
         int port;
@@ -68,6 +71,7 @@ TEST(SerialLineChoice, EachWayOfLaunching) {
         {"local logon never takes the local line", 0, {}, true, stdio_line, TelnetSetting::on, {}, false, false},
         {"COM5 is no port", 5, {}, false, no_line, TelnetSetting::unset, {}, false, false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         // Handles below 5 are open here, as the BBS left them; 3 and 4 are sockets.
         const bool handle_open = c.door32.handle >= 0 && c.door32.handle < 5;
@@ -146,7 +150,7 @@ TEST(LineTargetText, Parsing) {
         {"stdio", stdio_line},
         {"fd:0", {Kind::fd, {}, 0}},
         {"fd:12", {Kind::fd, {}, 12}},
-        {"fd:", {Kind::device, "fd:", -1}},        // not a number: taken as a path, which fails to open
+        {"fd:", {Kind::device, "fd:", -1}},  // not a number: taken as a path, which fails to open
         {"fd:-1", {Kind::device, "fd:-1", -1}},
         {"fd:9999999999", {Kind::device, "fd:9999999999", -1}},
         {"/dev/pts/3", {Kind::device, "/dev/pts/3", -1}},

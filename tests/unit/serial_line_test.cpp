@@ -127,7 +127,9 @@ TEST_F(SerialLine, TelnetDoublesFFhOutAndAnswersAndDropsCommandsIn) {
     remote_write("\xff\x01");
     serial_flush();
     EXPECT_EQ(joined(records(caller_end.fd, 1000)), "\xff\xff\x01");
-    put(caller_end.fd, std::string("a\xff\xfd\x01" "b\r\0c\r\n", 10));
+    put(caller_end.fd, std::string("a\xff\xfd\x01"
+                                   "b\r\0c\r\n",
+                                   10));
     EXPECT_TRUE(serial_carrier());
     EXPECT_EQ(take_ring(), "ab\rc\r");
     serial_flush();

@@ -6,6 +6,8 @@
 
 #include "runtime/serial_ring.hpp"
 
+using namespace runtime;
+
 namespace {
 std::string take_all(ReceiveRing& r) {
     std::string out;

@@ -5,19 +5,31 @@
 #include "platform/line_tty.hpp"
 #include "runtime/serial_settings.hpp"
 
+using namespace runtime;
+
 namespace {
 TEST(SerialSettings, DivisorAndRate) {
     const struct {
         std::int32_t speed;
         std::uint16_t divisor;
-        std::int32_t rate;     // what the line is programmed to
-        std::int32_t tty;      // the standard rate a tty gets
+        std::int32_t rate;  // what the line is programmed to
+        std::int32_t tty;   // the standard rate a tty gets
     } cases[] = {
-        {2400, 48, 2400, 2400},        {9600, 12, 9600, 9600},       {19200, 6, 19200, 19200},
-        {38400, 3, 38400, 38400},      {57600, 2, 57600, 57600},     {115200, 1, 115200, 115200},
-        {14400, 8, 14400, 19200},      {28800, 4, 28800, 38400},     {33600, 3, 38400, 38400},
-        {300, 384, 300, 300},          {110, 1047, 110, 110},        {1, 0xFFFF, 1, 50},
-        {230400, 0, 230400, 230400},   {250000, 0, 250000, 230400},  {0, 0, 0, 0},
+        {2400, 48, 2400, 2400},
+        {9600, 12, 9600, 9600},
+        {19200, 6, 19200, 19200},
+        {38400, 3, 38400, 38400},
+        {57600, 2, 57600, 57600},
+        {115200, 1, 115200, 115200},
+        {14400, 8, 14400, 19200},
+        {28800, 4, 28800, 38400},
+        {33600, 3, 38400, 38400},
+        {300, 384, 300, 300},
+        {110, 1047, 110, 110},
+        {1, 0xFFFF, 1, 50},
+        {230400, 0, 230400, 230400},
+        {250000, 0, 250000, 230400},
+        {0, 0, 0, 0},
         {-9600, 0, 0, 0},
     };
     for (const auto& c : cases) {
@@ -32,8 +44,8 @@ TEST(SerialSettings, LineControl) {
         int data, parity, stop;
         int lcr;  // -1: refused, nothing written
     } cases[] = {
-        {8, 0, 1, 0x03}, {7, 1, 1, 0x1A}, {7, 2, 2, 0x0E}, {5, 0, 1, 0x00}, {6, 1, 2, 0x1D},
-        {4, 0, 1, -1},   {9, 0, 1, -1},   {8, 3, 1, -1},   {8, -1, 1, -1},  {8, 0, 0, -1},  {8, 0, 3, -1},
+        {8, 0, 1, 0x03}, {7, 1, 1, 0x1A}, {7, 2, 2, 0x0E}, {5, 0, 1, 0x00}, {6, 1, 2, 0x1D}, {4, 0, 1, -1},
+        {9, 0, 1, -1},   {8, 3, 1, -1},   {8, -1, 1, -1},  {8, 0, 0, -1},   {8, 0, 3, -1},
     };
     for (const auto& c : cases) {
         const auto lcr = uart_line_control(c.data, c.parity, c.stop);

@@ -6,11 +6,13 @@
 #include <set>
 #include <string>
 
+#include "../temp_dir.hpp"
 #include "app/session.hpp"
 #include "door_fixture.hpp"
 #include "live_node.hpp"
 #include "runtime/door.hpp"
-#include "../temp_dir.hpp"
+
+using namespace app;
 
 namespace {
 
@@ -21,16 +23,34 @@ TEST(SweepWalk, MissCountIsNeverReset) {
         int last_examined;
         std::set<int> left;
     } cases[] = {
-        {"1 to 20 present", [] { std::set<int> s; for (int i = 1; i <= 20; ++i) s.insert(i); return s; }(), 35, {}},
+        {"1 to 20 present",
+         [] {
+             std::set<int> s;
+             for (int i = 1; i <= 20; ++i) s.insert(i);
+             return s;
+         }(),
+         35,
+         {}},
         {"1 and 17 present", {1, 17}, 16, {17}},
         {"none present", {}, 15, {}},
-        {"all 999 present", [] { std::set<int> s; for (int i = 1; i <= 999; ++i) s.insert(i); return s; }(), 999, {}},
+        {"all 999 present",
+         [] {
+             std::set<int> s;
+             for (int i = 1; i <= 999; ++i) s.insert(i);
+             return s;
+         }(),
+         999,
+         {}},
     };
     for (const auto& c : cases) {
         std::set<int> files = c.present;
         std::set<int> tested;
         const int last = sweep_message_slots(
-            [&](int s) { tested.insert(s); return files.count(s) > 0; }, [&](int s) { files.erase(s); });
+            [&](int s) {
+                tested.insert(s);
+                return files.count(s) > 0;
+            },
+            [&](int s) { files.erase(s); });
         EXPECT_EQ(last, c.last_examined) << c.name;
         EXPECT_EQ(files, c.left) << c.name;
         EXPECT_EQ(*tested.rbegin(), c.last_examined) << c.name;
@@ -244,7 +264,9 @@ TEST_F(Session, FullSessionLeavesNoOwnFilesBehind) {
     session_state = SessionState{};
     caller_info.user_name = "Ann Smith";
     caller_info.node_number = 1;
-    type_keys("y1" "3hello\r/q" "q");
+    type_keys("y1"
+              "3hello\r/q"
+              "q");
     try {
         session_run();
     } catch (const Halted& h) {

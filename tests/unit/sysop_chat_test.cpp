@@ -12,12 +12,15 @@ namespace {
 using platform::Cell;
 }  // namespace
 
+// Beside the types, where gtest looks for them.
+namespace runtime {
 void PrintTo(const WordWrap& w, std::ostream* os) {
     *os << "{erase " << w.erase_count << (w.line_end ? ", line end" : "") << ", carry \"" << w.carry << "\"}";
 }
 void PrintTo(const LineWrap& w, std::ostream* os) {
     *os << "{" << (w.wrap ? "wrap" : "no wrap") << ", erase " << w.erase_count << ", moved \"" << w.moved << "\"}";
 }
+}  // namespace runtime
 
 namespace {
 using platform::Cell;
@@ -35,7 +38,7 @@ TEST(ChatCaller, ControlBytesActOrShowAsDots) {
     const struct {
         std::uint8_t in;
         std::int16_t out;
-    } cases[] = {{'\r', '\r'}, {'\b', '\b'}, {0x7F, '\b'}, {0, -1},   {'\n', -1},  {0x0C, -1},
+    } cases[] = {{'\r', '\r'}, {'\b', '\b'}, {0x7F, '\b'}, {0, -1},     {'\n', -1}, {0x0C, -1},
                  {0x1B, '.'},  {0x07, '.'},  {'\t', '.'},  {0x1F, '.'}, {' ', ' '}, {0xB0, 0xB0}};
     for (const auto& c : cases) EXPECT_EQ(chat_caller_char(c.in), c.out) << int{c.in};
 }
@@ -46,7 +49,10 @@ TEST(ChatWrap, WordWrapMovesTheUnfinishedWordToTheNextRow) {
         {"word after the last blank", std::string(70, 'a') + " bcdefghi", 'j', {9, false, "bcdefghij"}},
         {"no blank", std::string(79, 'k'), 'l', {0, true, "l"}},
         {"blank in column 1 only", " " + std::string(78, 'x'), 'y', {79, false, std::string(78, 'x') + "y"}},
-        {"two blanks, the last counts", "ab cd" + std::string(74, 'e'), 'f', {77, false, "cd" + std::string(74, 'e') + "f"}},
+        {"two blanks, the last counts",
+         "ab cd" + std::string(74, 'e'),
+         'f',
+         {77, false, "cd" + std::string(74, 'e') + "f"}},
     };
     for (const WordWrapCase& c : cases)
         EXPECT_EQ(chat_word_wrap_plan(c.text, static_cast<std::uint8_t>(c.typed)), c.want) << c.name;
@@ -73,7 +79,9 @@ platform::ScreenMemory blank_memory(std::uint8_t attr) {
     return m;
 }
 
-Cell& cell(platform::ScreenMemory& m, int col, int row) { return m[static_cast<std::size_t>((row - 1) * 80 + col - 1)]; }
+Cell& cell(platform::ScreenMemory& m, int col, int row) {
+    return m[static_cast<std::size_t>((row - 1) * 80 + col - 1)];
+}
 
 TEST(Redraw, WithoutAnsiSendsTheCharactersOfRows1To23AndStopsAfterColumn78OfRow23) {
     platform::ScreenMemory m = blank_memory(0x1E);
@@ -91,8 +99,8 @@ TEST(Redraw, WithAnsiNamesTheColoursFirstAndOnlyWhereTheyChange) {
     for (int col = 1; col <= 3; ++col) cell(m, col, 1) = Cell{static_cast<std::uint8_t>("abc"[col - 1]), 0x0E};
     cell(m, 78, 23) = Cell{'Y', 0x9F};
     cell(m, 79, 23) = Cell{'X', 0x0C};  // beyond the last cell sent: no sequence either
-    EXPECT_EQ(redraw_bytes(m, true), "\x1b[0;1;33;40mabc\x1b[0;37;40m" + std::string(77 + 21 * 80 + 77, ' ') +
-                                         "\x1b[0;5;1;37;44mY");
+    EXPECT_EQ(redraw_bytes(m, true),
+              "\x1b[0;1;33;40mabc\x1b[0;37;40m" + std::string(77 + 21 * 80 + 77, ' ') + "\x1b[0;5;1;37;44mY");
     // Black on black in the first cell still names its colours: the screen
     // was cleared in another colour.
     EXPECT_EQ(redraw_bytes(blank_memory(0x00), true), "\x1b[0;30;40m" + std::string(23 * 80 - 2, ' '));
@@ -103,7 +111,8 @@ class ScreenCopy : public DoorFixture {};
 TEST_F(ScreenCopy, SavesAndRestoresARectangleRowAfterRow) {
     for (int row = 1; row <= 25; ++row)
         for (int col = 1; col <= 80; ++col)
-            screen().at(col, row) = Cell{static_cast<std::uint8_t>('A' + (col + row) % 26), static_cast<std::uint8_t>(row)};
+            screen().at(col, row) = Cell{static_cast<std::uint8_t>('A' + (col + row) % 26),
+                                         static_cast<std::uint8_t>(row)};
     const platform::ScreenMemory original = screen().memory;
     std::vector<Cell> buffer(12);
     screen_save(5, 2, 10, 3, buffer);
@@ -251,7 +260,11 @@ TEST_F(SplitScreenChat, FormFeedsAreIgnoredAndTheCallersControlBytesShowAsDots) 
     const std::size_t before = line.sent.size();
     type_keys(f10() + "s\x0c" + "t");
     // A whole sequence is one ignored key; a lone ESC and a bell are shown.
-    fake_clock.at(1000, [&] { line.incoming = "\x0c" "c\x1b" "d\x1b[2J\x07\n"; });
+    fake_clock.at(1000, [&] {
+        line.incoming = "\x0c"
+                        "c\x1b"
+                        "d\x1b[2J\x07\n";
+    });
     // HOME is acted on; the next character, here the caller's, is the sysop's.
     fake_clock.at(2000, [&] { type_keys(extended(sysop_key::home)); });
     fake_clock.at(3000, [&] { line.incoming = "q"; });
@@ -274,7 +287,8 @@ TEST_F(SplitScreenChat, F10IsRefusedWhileTheChatRuns) {
     type_keys(f10() + "a" + f10() + "b\x1bz");
     EXPECT_EQ(door_read_key(), 'z');
     std::size_t draws = 0;
-    for (std::size_t at = line.sent.find(" Chat Mode "); at != std::string::npos; at = line.sent.find(" Chat Mode ", at + 1))
+    for (std::size_t at = line.sent.find(" Chat Mode "); at != std::string::npos;
+         at = line.sent.find(" Chat Mode ", at + 1))
         ++draws;
     EXPECT_EQ(draws, 1u);
     EXPECT_NE(line.sent.find("\x1b[1;1H\x1b[0;1;37;40mab"), std::string::npos);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "runtime/text_file.hpp"
 #include "../temp_dir.hpp"
+#include "runtime/text_file.hpp"
+
+using namespace runtime;
 
 namespace {
 TEST(TextFile, LinesEndAtCrWithAnOptionalLf) {
@@ -66,9 +68,9 @@ TEST(TextFile, NumbersWithAFraction) {
         std::int32_t value;
         bool error;
     } cases[] = {
-        {"3540.00", 3540, false}, {"  59.9", 59, false}, {"90.", 90, false}, {"-90.5", -90, false},
-        {"3600", 3600, false},    {".5", 0, true},       {"1.2.3", 0, true}, {"1.x", 0, true},
-        {"$1F.0", 0, true},
+        {"3540.00", 3540, false}, {"  59.9", 59, false}, {"90.", 90, false},
+        {"-90.5", -90, false},    {"3600", 3600, false}, {".5", 0, true},
+        {"1.2.3", 0, true},       {"1.x", 0, true},      {"$1F.0", 0, true},
     };
     for (const auto& c : cases) {
         TextFile f;
@@ -137,9 +139,14 @@ TEST(ValueOf, ConversionByValue) {
         const char* text;
         std::int32_t value;
     } cases[] = {
-        {"100", 100},  {"  42", 42},      {"-1", -1},     {"$10", 16},      {"", 0},
-        {"12 ", 0},    {"12x", 0},        {"x", 0},       {"+7", 7},        {"2147483647", 2147483647},
-        {"2147483648", 0}, {"-2147483648", INT32_MIN}, {"$FFFFFFFF", -1}, {"$", 0}, {"- 1", 0},
+        {"100", 100},      {"  42", 42},
+        {"-1", -1},        {"$10", 16},
+        {"", 0},           {"12 ", 0},
+        {"12x", 0},        {"x", 0},
+        {"+7", 7},         {"2147483647", 2147483647},
+        {"2147483648", 0}, {"-2147483648", INT32_MIN},
+        {"$FFFFFFFF", -1}, {"$", 0},
+        {"- 1", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(value_of(c.text), c.value) << '"' << c.text << '"';
 }
