@@ -128,6 +128,10 @@ int attach_connect(const std::string& path) {
     return fd;
 }
 
+void attach_disconnect(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
 int attach_listen(const std::string& dir, long pid, std::string& path) {
     path = dir + "/" + attach_socket_name(pid);
     const std::string making = dir + "/.making-" + std::to_string(pid);

@@ -42,6 +42,8 @@ std::vector<std::string> attach_live_sockets(const std::string& dir);
 
 // A connected, blocking stream socket; -1 with errno set.
 int attach_connect(const std::string& path);
+// Closes a socket that attach_connect gave.
+void attach_disconnect(int fd);
 // A listening, non-blocking socket at dir/door-<pid>.sock, mode 0600. It
 // appears under its name only once it listens, so a sweep never takes a
 // socket being made for dead. -1 with errno set.

@@ -1,7 +1,5 @@
 #include "runtime/sysop_attach.hpp"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -51,7 +49,7 @@ std::vector<Door> list_doors() {
         if (fd < 0) continue;
         std::string buffer;
         const auto m = platform::attach_receive(fd, buffer, hello_wait_ms);
-        ::close(fd);
+        platform::attach_disconnect(fd);
         if (m && m->type == platform::attach_msg::refused) continue;
         if (m && m->type == platform::attach_msg::hello) d.hello = platform::attach_hello_decode(m->payload);
         doors.push_back(std::move(d));
@@ -93,7 +91,7 @@ int attach_to(const Door& door) {
             std::printf("The door of process %ld refused: %s.\n", door.pid, m->payload.c_str());
         else
             std::printf("The door of process %ld does not answer.\n", door.pid);
-        ::close(fd);
+        platform::attach_disconnect(fd);
         return 1;
     }
     const auto hello = platform::attach_hello_decode(m->payload);
@@ -107,7 +105,7 @@ int attach_to(const Door& door) {
     platform::set_break_check(false);
     platform::set_final_hook(platform::console_close);
     const platform::AttachEnd end = platform::attach_view(fd, std::move(buffer), hint);
-    ::close(fd);
+    platform::attach_disconnect(fd);
     switch (end) {
     case platform::AttachEnd::detached: std::printf("Detached from node %d; the door goes on.\n", node); return 0;
     case platform::AttachEnd::door_ended: std::printf("The door on node %d has ended.\n", node); return 0;
