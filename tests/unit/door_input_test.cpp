@@ -164,8 +164,12 @@ TEST_F(DoorInput, ReadLineEditing) {
     }
 }
 
-TEST_F(DoorInput, CallersEscapeSequencesAreOneIgnoredKey) {
+// What reaches the door as keys of the caller's bytes: the escape sequences
+// of function and arrow keys are dropped, and so is the NUL or LF that ends
+// an Enter sent as CR NUL or CR LF.
+TEST_F(DoorInput, CallersBytesAsKeys) {
     caller_info.baud_rate = 2400;
+    using namespace std::string_literals;
     const struct {
         const char* name;
         std::string incoming;
@@ -175,24 +179,6 @@ TEST_F(DoorInput, CallersEscapeSequencesAreOneIgnoredKey) {
         {"F5 with parameters, then a menu choice", "\x1b[15;2~1", "1"},
         {"ESC then a letter", "\x1bx", "\x1bx"},
         {"a broken sequence keeps the key after it", "\x1b[1\r", "\r"},
-    };
-    for (const auto& c : cases) {
-        line.incoming = c.incoming;
-        std::string got;
-        for (std::size_t i = 0; i < c.keys.size(); ++i) got.push_back(static_cast<char>(door_read_key()));
-        EXPECT_EQ(got, c.keys) << c.name;
-        EXPECT_FALSE(door_key_waiting()) << c.name;
-    }
-}
-
-TEST_F(DoorInput, CallersEnterIsOneKeyWhateverFollowsItsCr) {
-    caller_info.baud_rate = 2400;
-    using namespace std::string_literals;
-    const struct {
-        const char* name;
-        std::string incoming;
-        std::string keys;
-    } cases[] = {
         {"CR NUL", "a\r\0b"s, "a\rb"},
         {"CR LF", "a\r\nb", "a\rb"},
         {"two Enters", "\r\0\r\n\r"s, "\r\r\r"},
