@@ -71,9 +71,7 @@ void read_cursor_shape_once() {
 }
 }  // namespace
 
-std::int32_t seconds_since(std::int32_t mark, std::int32_t now) {
-    return now >= mark ? now - mark : now + 86400 - mark;
-}
+std::int32_t seconds_since(std::int32_t mark, std::int32_t now) { return now - mark; }
 
 std::int32_t session_seconds() {
     return static_cast<std::int32_t>((platform::clock().monotonic_ms() - runtime_state.start_ms) / 1000);

@@ -15,8 +15,7 @@ void cursor_show();
 // Whole seconds since door_init on the monotonic clock: a clock step or
 // summer time changes no span of the session.
 std::int32_t session_seconds();
-// Seconds from `mark` to `now` (both seconds of the day); a span over
-// midnight adds a day.
+// Seconds from `mark` to `now`, both session seconds.
 std::int32_t seconds_since(std::int32_t mark, std::int32_t now);
 
 }  // namespace runtime
