@@ -339,15 +339,16 @@ TEST(Attach, AnEndingSignalRemovesTheSocket) {
 TEST(Attach, AltDRunsTheAttachingSysopsShellThere) {
     TempDir scratch;
     const fs::path script = scratch / "shell.sh";
-    write_file(script, "#!/bin/sh\n"
-                       "stty -a > '" +
-                           (scratch / "mode").string() +
-                           "'\n"
-                           "tty > '" +
-                           (scratch / "marker").string() +
-                           "'\n"
-                           "while [ ! -e '" +
-                           (scratch / "go").string() + "' ]; do sleep 0.05; done\n");
+    const auto quoted = [&](const char* name) { return "'" + (scratch / name).string() + "'"; };
+    const std::string lines[] = {
+        "#!/bin/sh",
+        "stty -a > " + quoted("mode"),
+        "tty > " + quoted("marker"),
+        "while [ ! -e " + quoted("go") + " ]; do sleep 0.05; done",
+    };
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    write_file(script, text);
     fs::permissions(script, fs::perms::owner_all);
     ShellSetting shell(script.string());
     HeadlessDoor d;
