@@ -73,11 +73,8 @@ protected:
     }
 
     // Rows 1 to 23 as text, one line each.
-    static std::string screen_text() {
-        std::string all;
-        for (int r = 1; r <= 23; ++r) all += row_text(r) + "\n";
-        return all;
-    }
+    // The chat window's rows.
+    static std::string screen_text() { return DoorFixture::screen_text(23); }
     // Row `row` with the attribute written as {XX} wherever it changes.
     static std::string runs(int row) {
         const std::string text = row_text(row);

@@ -45,11 +45,6 @@ protected:
         lines[35] = "Annie";
         dir.write("DOOR.SYS", crlf_lines(lines));
     }
-    static std::string screen_text() {
-        std::string all;
-        for (int r = 1; r <= 25; ++r) all += row_text(r) + "\n";
-        return all;
-    }
     // The start-up failure as the local console shows it.
     static bool shows(const std::string& message) { return screen_text().find(message) != std::string::npos; }
 };

@@ -95,6 +95,19 @@ protected:
         for (int c = 1; c <= platform::screen_cols; ++c) s.push_back(static_cast<char>(screen().at(c, row).ch));
         return s.substr(0, s.find_last_not_of(' ') + 1);
     }
+    // Rows 1 to `last_row`, each as row_text gives it, a line each.
+    static std::string screen_text(int last_row = 25) {
+        std::string all;
+        for (int r = 1; r <= last_row; ++r) all += row_text(r) + "\n";
+        return all;
+    }
+    // A local extended key as the keyboard queues it: 0, then the scan code.
+    static std::string extended(std::uint8_t scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+    // A session that began at noon by the clock of the day.
+    void start_session_at_noon() {
+        fake_clock.day_start_seconds = 12 * 3600;
+        runtime_state.start_time = StartTime{12, 0, 0};
+    }
     static void type_keys(const std::string& keys) {
         for (char k : keys) platform::console().keys.push_back(static_cast<std::uint8_t>(k));
     }

@@ -15,19 +15,12 @@ class DoorInput : public DoorFixture {
 protected:
     void SetUp() override {
         DoorFixture::SetUp();
-        fake_clock.day_start_seconds = 12 * 3600;
-        runtime_state.start_time = StartTime{12, 0, 0};
+        start_session_at_noon();
     }
     void TearDown() override {
         sysop_chat_hook = nullptr;
         DoorFixture::TearDown();
     }
-    static std::string screen_text() {
-        std::string all;
-        for (int r = 1; r <= 25; ++r) all += row_text(r) + "\n";
-        return all;
-    }
-    static std::string extended(std::uint8_t scan) { return std::string("\0", 1) + static_cast<char>(scan); }
 };
 
 TEST_F(DoorInput, LocalKeyIsServedBeforeTheCallersByte) {

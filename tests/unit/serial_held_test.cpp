@@ -24,18 +24,11 @@ class HeldOutput : public DoorFixture {
 protected:
     void SetUp() override {
         DoorFixture::SetUp();
-        fake_clock.day_start_seconds = 12 * 3600;
-        runtime_state.start_time = StartTime{12, 0, 0};
+        start_session_at_noon();
         caller_info.baud_rate = 2400;
         caller_info.minutes_allowed = 60;
         serial_held_hook = door_serve_while_held;
         fake_clock.at(30 * 60'000, [] { throw NeverEnded{}; });
-    }
-    static std::string extended(std::uint8_t scan) { return std::string("\0", 1) + static_cast<char>(scan); }
-    static std::string screen_text() {
-        std::string all;
-        for (int r = 1; r <= 25; ++r) all += row_text(r) + "\n";
-        return all;
     }
     void hold(bool by_xoff) {
         if (by_xoff) {

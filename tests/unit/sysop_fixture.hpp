@@ -15,8 +15,7 @@ class SysopFixture : public DoorFixture {
 protected:
     void SetUp() override {
         DoorFixture::SetUp();
-        fake_clock.day_start_seconds = 12 * 3600;
-        runtime_state.start_time = StartTime{12, 0, 0};
+        start_session_at_noon();
         caller_info.baud_rate = 2400;
         sysop_functions_install();
         // A chat that never ends would wait for ever on the fake clock.
@@ -28,7 +27,6 @@ protected:
         DoorFixture::TearDown();
     }
 
-    static std::string extended(std::uint8_t scan) { return std::string(1, '\0') + static_cast<char>(scan); }
     static std::string f10() { return extended(sysop_key::f10); }
     static std::string alt_d() { return extended(sysop_key::alt_d); }
 
