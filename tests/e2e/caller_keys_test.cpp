@@ -11,23 +11,9 @@ namespace {
 const std::string alias_question = "Please select your username";
 const std::string menu_question = "Please enter your choice ?";
 
-void to_chat_mode(WiredDoor& d) {
-    ASSERT_TRUE(d.both_show(question));
-    d.caller.send("y");
-    ASSERT_TRUE(d.both_show(alias_question));
-    d.caller.send("2");
-    ASSERT_TRUE(d.both_show(menu_question));
-    d.caller.send("3");
-    ASSERT_TRUE(d.both_show("You have entered Chat Mode"));
-}
-
 TEST(XtermCallerKeys, FunctionKeysPickNoMenuChoice) {
     WiredDoor d(Wiring::stdio, true, {}, 1, {}, Dialect::xterm);
-    ASSERT_TRUE(d.both_show(question));
-    d.caller.send("y");
-    ASSERT_TRUE(d.both_show(alias_question));
-    d.caller.send("2");
-    ASSERT_TRUE(d.both_show(menu_question));
+    ASSERT_TRUE(d.to_main_menu());
     // F5 of xterm, which read byte by byte is ESC, "[", the choice "1" and
     // two keys that the alias screen passes over; then F1 and arrow keys.
     d.caller.send("\x1b[15~");
@@ -43,8 +29,8 @@ TEST(XtermCallerKeys, FunctionKeysPickNoMenuChoice) {
 TEST(XtermCallerKeys, ArrowKeysAndDelInAChatLine) {
     WiredDoor one(Wiring::stdio, true, {}, 1, {}, Dialect::xterm);
     WiredDoor two(Wiring::tty, true, {}, 2, one.site.node_dir, Dialect::xterm);
-    to_chat_mode(one);
-    to_chat_mode(two);
+    ASSERT_TRUE(one.to_chat_mode());
+    ASSERT_TRUE(two.to_chat_mode());
     // Left arrow, then DEL for a wrong letter.
     two.caller.send("hello\x1b[D from node twoo\x7f\r");
     ASSERT_TRUE(one.both_show("hello from node two"));
@@ -67,8 +53,8 @@ struct CallersEnter : testing::TestWithParam<EnterCase> {};
 TEST_P(CallersEnter, PostsOneLineAndLeavesTheChatMenuOneSlashAway) {
     WiredDoor one(GetParam().wiring);
     WiredDoor two(Wiring::tty, true, {}, 2, one.site.node_dir);
-    to_chat_mode(one);
-    to_chat_mode(two);
+    ASSERT_TRUE(one.to_chat_mode());
+    ASSERT_TRUE(two.to_chat_mode());
     one.caller.send("hello" + GetParam().enter);
     ASSERT_TRUE(two.both_show("hello"));
     // Nothing half-typed holds back what another node says.

@@ -32,13 +32,7 @@ INSTANTIATE_TEST_SUITE_P(Releases, LineFlow, testing::Values("\x11", "x"),
 
 TEST(LineFlow, XonAndXoffNeverReachTheDoor) {
     WiredDoor d(Wiring::tty);
-    ASSERT_TRUE(d.both_show(question));
-    d.caller.send("y");
-    ASSERT_TRUE(d.both_show(alias_question));
-    d.caller.send("2");
-    ASSERT_TRUE(d.both_show("Please enter your choice ?"));
-    d.caller.send("3");
-    ASSERT_TRUE(d.both_show("You have entered Chat Mode"));
+    ASSERT_TRUE(d.to_chat_mode());
     // The line editor stores and echoes control characters, so a 13h or 11h
     // that got through would show on the sysop's screen as a glyph.
     d.caller.send("a\x13\x11"

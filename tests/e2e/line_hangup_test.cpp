@@ -27,14 +27,11 @@ void PrintTo(const HangUpCase& c, std::ostream* os) {
 constexpr int prompt_end_ms = 3000;
 
 void bring_to(WiredDoor& d, Moment m) {
-    ASSERT_TRUE(d.both_show(question));
-    d.caller.send("y");
-    ASSERT_TRUE(d.both_show("Please select your username"));
-    d.caller.send("2");
-    ASSERT_TRUE(d.both_show("Please enter your choice ?"));
-    if (m == Moment::main_menu) return;
-    d.caller.send("3");
-    ASSERT_TRUE(d.both_show("You have entered Chat Mode"));
+    if (m == Moment::main_menu) {
+        ASSERT_TRUE(d.to_main_menu());
+        return;
+    }
+    ASSERT_TRUE(d.to_chat_mode());
     if (m == Moment::chat_mode) return;
     d.caller.send("half a li");
     ASSERT_TRUE(d.both_show("half a li"));

@@ -368,6 +368,20 @@ WiredDoor::WiredDoor(Wiring w, bool ansi, std::vector<std::pair<std::string, std
     if (caller.door_fd() >= 0 && w != Wiring::tty) caller.release_door_end();
 }
 
+testing::AssertionResult WiredDoor::to_main_menu() {
+    if (auto r = both_show(question); !r) return r;
+    caller.send("y");
+    if (auto r = both_show("Please select your username"); !r) return r;
+    caller.send("2");
+    return both_show("Please enter your choice ?");
+}
+
+testing::AssertionResult WiredDoor::to_chat_mode() {
+    if (auto r = to_main_menu(); !r) return r;
+    caller.send("3");
+    return both_show("You have entered Chat Mode");
+}
+
 testing::AssertionResult WiredDoor::both_show(std::string_view text) {
     const std::string want(text);
     auto r = door->wait_for([&] { return sysop.contains(want) && caller.view().contains(want); });

@@ -170,6 +170,11 @@ struct WiredDoor {
     std::unique_ptr<LineDoor> door;
     // Until both the sysop's and the caller's screens show `text`.
     testing::AssertionResult both_show(std::string_view text);
+    // The welcome question answered and the drop file's name taken as the
+    // alias: the main menu.
+    testing::AssertionResult to_main_menu();
+    // The main menu, then chat mode.
+    testing::AssertionResult to_chat_mode();
 };
 
 }  // namespace e2e

@@ -28,16 +28,6 @@ const std::string f9 = "\x1b[20~";
 // "At once", with room for a loaded test machine; the note has the figures.
 constexpr int f9_bound_ms = 3000;
 
-void to_chat_mode(WiredDoor& d) {
-    ASSERT_TRUE(d.both_show(question));
-    d.caller.send("y");
-    ASSERT_TRUE(d.both_show("Please select your username"));
-    d.caller.send("2");
-    ASSERT_TRUE(d.both_show("Please enter your choice ?"));
-    d.caller.send("3");
-    ASSERT_TRUE(d.both_show("You have entered Chat Mode"));
-}
-
 // F9 on the sysop's keyboard; the door must end with 0 within the bound.
 void expect_f9_ends_door(WiredDoor& d) {
     const auto pressed = Clock::now();
@@ -54,7 +44,7 @@ struct HeldLine : testing::TestWithParam<Wiring> {};
 
 // In chat mode, typing while never reading, until the door is held.
 void hold_by_never_reading(WiredDoor& d) {
-    ASSERT_NO_FATAL_FAILURE(to_chat_mode(d));
+    ASSERT_TRUE(d.to_chat_mode());
     d.caller.stop_reading(true);
     // Typed bytes are echoed: once the caller's side is full, every echo waits.
     const std::string chunk(4096, 'a');
@@ -113,7 +103,7 @@ struct Flood : testing::TestWithParam<Wiring> {};
 TEST_P(Flood, CannotStarveTheSysop) {
     WiredDoor d(GetParam());
     const bool socket = GetParam() != Wiring::tty;
-    to_chat_mode(d);
+    ASSERT_TRUE(d.to_chat_mode());
     // A writer of its own, so the flood goes on while the test reads the
     // door. Backspaces on an empty line are not echoed: the flood is all
     // input, and the door's screen stays readable.
@@ -150,7 +140,7 @@ TEST(HostileCaller, APasteOfSeveralKilobytesKeepsEveryLine) {
     WiredDoor d(Wiring::stdio);
     write_file(d.site.node_dir / "Whoson.2", "Bob\r\nOslo\r\n2400\r\n");
     const LiveNode bob((d.site.node_dir / "Whoson.2").string());
-    to_chat_mode(d);
+    ASSERT_TRUE(d.to_chat_mode());
     std::string paste;
     std::set<std::string> lines;
     for (int i = 1; i <= 60; ++i) {

@@ -49,15 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LineScreens, AChatLineFromAnotherNodeReachesTheCallerAsTheSysopSeesIt) {
     WiredDoor one(Wiring::stdio, true, {}, 1, {}, Dialect::xterm);
     WiredDoor two(Wiring::tty, true, {}, 2, one.site.node_dir);
-    for (WiredDoor* d : {&one, &two}) {
-        ASSERT_TRUE(d->both_show(question));
-        d->caller.send("y");
-        ASSERT_TRUE(d->both_show(alias_question));
-        d->caller.send("2");
-        ASSERT_TRUE(d->both_show(menu_question));
-        d->caller.send("3");
-        ASSERT_TRUE(d->both_show("You have entered Chat Mode"));
-    }
+    for (WiredDoor* d : {&one, &two}) ASSERT_TRUE(d->to_chat_mode());
     two.caller.send("hello from node two\r");
     ASSERT_TRUE(one.both_show("hello from node two"));
     // A line that ends in column 80, and the next one below it.

@@ -18,16 +18,6 @@ std::string bytes(std::initializer_list<int> list) {
 }
 constexpr int IAC = 255, WILL = 251, DO = 253, DONT = 254, SB = 250, SE = 240;
 
-void to_chat_prompt(WiredDoor& d) {
-    ASSERT_TRUE(d.both_show(question));
-    d.caller.send("y");
-    ASSERT_TRUE(d.both_show(alias_question));
-    d.caller.send("2");
-    ASSERT_TRUE(d.both_show("Please enter your choice ?"));
-    d.caller.send("3");
-    ASSERT_TRUE(d.both_show("You have entered Chat Mode"));
-}
-
 int rows_with(const VirtualTerminal& t, const std::string& text) {
     int n = 0;
     for (int row = 1; row <= t.rows(); ++row) n += t.row_text(row).find(text) != std::string::npos;
@@ -48,7 +38,7 @@ TEST(LineTelnet, NegotiationIsAnsweredAndNeverShows) {
 TEST(LineTelnet, EnterIsOneKeyWhateverTheClientSendsAfterCr) {
     for (const std::string& enter : {std::string("\r\n"), std::string("\r\0", 2)}) {
         WiredDoor d(Wiring::door32_telnet);
-        ASSERT_NO_FATAL_FAILURE(to_chat_prompt(d));
+        ASSERT_TRUE(d.to_chat_mode());
         d.caller.send("hi" + enter);
         ASSERT_TRUE(d.both_show("\u2514> hi"));
         d.door->settle(300);
@@ -75,7 +65,7 @@ TEST(LineTelnet, FFhIsOneByteEachWayOnlyWhileTelnetIsOn) {
         std::vector<std::pair<std::string, std::string>> env;
         if (c.setting) env.emplace_back("GABBLERY_TELNET", c.setting);
         WiredDoor d(Wiring::door32_telnet, true, env);
-        ASSERT_NO_FATAL_FAILURE(to_chat_prompt(d));
+        ASSERT_TRUE(d.to_chat_mode());
         d.caller.send("a\xff\xff"
                       "b");
         ASSERT_TRUE(d.door->wait_for([&] { return d.sysop.contains(c.shown); })) << c.name << "\n" << d.sysop.dump();
