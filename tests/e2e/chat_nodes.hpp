@@ -43,8 +43,8 @@ struct ChatNodes : testing::Test {
     }
     ChatNode& node(int n) { return nodes[static_cast<std::size_t>(n - 1)]; }
 
-    // Welcome, alias from the drop file, main menu, chat mode.
-    void enter_chat(int n) {
+    // Node n's door started: welcome, alias from the drop file, main menu.
+    void enter_main_menu(int n) {
         ChatNode& x = node(n);
         x.door = std::make_unique<DoorProcess>(options_for(n));
         ASSERT_TRUE(x.door->wait_for(x.term, question));
@@ -52,8 +52,12 @@ struct ChatNodes : testing::Test {
         ASSERT_TRUE(x.door->wait_for(x.term, "Please select your username"));
         x.term.send("2");
         ASSERT_TRUE(x.door->wait_for(x.term, "Please enter your choice"));
-        x.term.send("3");
-        ASSERT_TRUE(x.door->wait_for(x.term, "You have entered Chat Mode"));
+    }
+    // The main menu, then chat mode.
+    void enter_chat(int n) {
+        ASSERT_NO_FATAL_FAILURE(enter_main_menu(n));
+        node(n).term.send("3");
+        ASSERT_TRUE(node(n).door->wait_for(node(n).term, "You have entered Chat Mode"));
     }
     void say(int n, const std::string& text) {
         node(n).term.send(text.substr(0, 1));

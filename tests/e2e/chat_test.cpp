@@ -78,13 +78,8 @@ TEST_F(ChatTest, KickEndsTheOtherDoorAndItsFilesGo) {
 
 TEST_F(ChatTest, WhoIsOnlineListsEveryNode) {
     enter_chat(1);
-    node(2).door = std::make_unique<DoorProcess>(options_for(2));
+    ASSERT_NO_FATAL_FAILURE(enter_main_menu(2));
     ChatNode& two = node(2);
-    ASSERT_TRUE(two.door->wait_for(two.term, question));
-    two.term.send("y");
-    ASSERT_TRUE(two.door->wait_for(two.term, "Please select your username"));
-    two.term.send("2");
-    ASSERT_TRUE(two.door->wait_for(two.term, "Please enter your choice"));
     two.term.send("2");
     ASSERT_TRUE(two.door->wait_for(two.term, "Countess")) << two.term.dump();
     EXPECT_TRUE(two.term.contains("Amazing Grace")) << two.term.dump();
