@@ -30,6 +30,13 @@ protected:
         serial_held_hook = door_serve_while_held;
         fake_clock.at(30 * 60'000, [] { throw NeverEnded{}; });
     }
+    // A new line, clock and session, for the next case of a table.
+    void start_afresh() {
+        TearDown();
+        line = platform::MemoryLine{};
+        fake_clock = platform::FakeClock{};
+        SetUp();
+    }
     void hold(bool by_xoff) {
         if (by_xoff) {
             line.incoming = "\x13";
@@ -77,10 +84,7 @@ TEST_F(HeldOutput, EndingsStillComeWhileOutputIsHeld) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        line = platform::MemoryLine{};
-        fake_clock = platform::FakeClock{};
-        SetUp();
+        start_afresh();
         hold(c.by_xoff);
         if (c.event) fake_clock.at(c.event_at, [&] { c.event(line); });
         EXPECT_EQ(send_until_ending(), 0);
@@ -151,10 +155,7 @@ TEST_F(HeldOutput, AHeldWaitSleepsUntilSomethingCanChange) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        line = platform::MemoryLine{};
-        fake_clock = platform::FakeClock{};
-        SetUp();
+        start_afresh();
         if (!c.hook) serial_held_hook = nullptr;
         hold(c.by_xoff);
         fake_clock.at(150'000, [this] { line.carrier_on = false; });
@@ -211,10 +212,7 @@ platform::FakeClock* ending_clock = nullptr;  // null: the line never takes a by
 TEST_F(HeldOutput, AnEndingWaitsOnlyForALineThatMoves) {
     for (const bool moves : {true, false}) {
         SCOPED_TRACE(moves ? "slow line" : "line that takes nothing");
-        TearDown();
-        line = platform::MemoryLine{};
-        fake_clock = platform::FakeClock{};
-        SetUp();
+        start_afresh();
         line.tx_empty = false;
         ending_line = &line;
         ending_clock = moves ? &fake_clock : nullptr;
