@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "../dead_socket.hpp"
 #include "line_harness.hpp"
 
 namespace e2e {
@@ -161,20 +162,10 @@ testing::AssertionResult shows_door(const VirtualTerminal& viewer, const Virtual
     return testing::AssertionSuccess();
 }
 
-// A socket file nobody listens on, as a door killed outright leaves it.
-void leave_dead_socket(const fs::path& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::strcpy(a.sun_path, path.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ::close(fd);
-}
-
 TEST(Attach, ListsTheDoorsAndRemovesDeadSockets) {
     HeadlessDoor d;
     d.to_main_menu();
-    leave_dead_socket(d.runtime / "door-4000000.sock");
+    ASSERT_NO_FATAL_FAILURE(leave_dead_socket(d.runtime / "door-4000000.sock"));
     ASSERT_EQ(d.sockets().size(), 2u);
     auto list = d.attach({});
     ASSERT_TRUE(d.viewer_shows(*list, "Remote Caller"));

@@ -2,15 +2,14 @@
 // viewer receives, what its keys do, and that no viewer can hold the door.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "../dead_socket.hpp"
 #include "../temp_dir.hpp"
 #include "platform/attach_server.hpp"
 #include "platform/attach_socket.hpp"
@@ -166,12 +165,7 @@ TEST_F(AttachServer, StopRemovesTheSocketAndEndsEveryConnection) {
 TEST_F(AttachServer, AStartingDoorRemovesDeadSocketsOnly) {
     const std::string dead = (dir.path / "run" / attach_socket_name(999999999)).string();
     const std::string stray = (dir.path / "run" / "notes.txt").string();
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::strcpy(a.sun_path, dead.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ::close(fd);
+    ASSERT_NO_FATAL_FAILURE(leave_dead_socket(dead));
     dir.write("run/notes.txt", "x");
     attach_stop();
     ASSERT_TRUE(attach_serve(hello));
