@@ -2,9 +2,6 @@
 // launch a door: one configuration for every node, each node's drop file
 // named by --drop in the form the package passes, and the caller handed
 // over as the package hands it.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,14 +54,11 @@ TEST_P(BbsRecipe, OneConfigurationServesTheNodeNamedOnTheCommandLine) {
     LineDoorOptions o;
     o.cwd = site.dir.path;
     std::string drop_file;
-    int null_fd = -1;
+    const DevNull null_io;
     if (r.caller == Recipe::Caller::door32_socket || r.caller == Recipe::Caller::door32_local_socket) {
         drop_file = door32_sys(r.caller == Recipe::Caller::door32_socket ? 2 : 0, door32_handle);
         o.inherit = {{door32_handle, caller.door_fd()}};
-        if (r.caller == Recipe::Caller::door32_local_socket) {
-            null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-            o.stdio = null_fd;
-        }
+        if (r.caller == Recipe::Caller::door32_local_socket) o.stdio = null_io.fd;
     } else {
         drop_file = remote_door_sys("COM1:", true, 3);
         o.env = {{"GABBLERY_COM1", "stdio"}};
@@ -84,7 +78,6 @@ TEST_P(BbsRecipe, OneConfigurationServesTheNodeNamedOnTheCommandLine) {
     VirtualTerminal sysop;
     if (r.caller != Recipe::Caller::pty_as_stdio) o.console = &sysop;
     LineDoor door(o, {&caller});
-    if (null_fd >= 0) ::close(null_fd);
     if (r.caller != Recipe::Caller::pty_as_stdio) caller.release_door_end();
 
     ASSERT_TRUE(door.wait_for([&] { return caller.view().contains(std::string(question)); }))

@@ -7,9 +7,11 @@
 // blocks on a full pty while a test waits on another.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/types.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -122,6 +124,18 @@ struct ExitStatus {
 
 // True when the door ended normally with `code`; the message holds how it did end.
 testing::AssertionResult exited_with(const ExitStatus& s, int code);
+
+// /dev/null, open while the test starts a door whose standard input and
+// output lead nowhere (as a setup's `stdio`).
+struct DevNull {
+    int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    DevNull() = default;
+    ~DevNull() {
+        if (fd >= 0) ::close(fd);
+    }
+    DevNull(const DevNull&) = delete;
+    DevNull& operator=(const DevNull&) = delete;
+};
 
 // How the door process is started: command line, directory, environment
 // and the descriptors it is handed.

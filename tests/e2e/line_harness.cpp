@@ -317,7 +317,7 @@ WiredDoor::WiredDoor(Wiring w, bool ansi, std::vector<std::pair<std::string, std
     DoorConfig config = site.default_config();
     if (!node_dir.empty()) config.node_dir = node_dir.string() + "/";
     LineDoorOptions o;
-    int null_fd = -1;
+    const DevNull null_io;  // the stdio of a door whose caller is on a handle
     o.args = {site.config.string()};
     o.cwd = site.dir.path;
     o.console = &sysop;
@@ -347,8 +347,7 @@ WiredDoor::WiredDoor(Wiring w, bool ansi, std::vector<std::pair<std::string, std
         config.bbs_type = "DOOR32";
         write_file(site.drop_dir / "DOOR32.SYS", door32_sys(0, door32_handle, ansi));
         o.inherit = {{door32_handle, caller.door_fd()}};
-        null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        o.stdio = null_fd;
+        o.stdio = null_io.fd;
         break;
     case Wiring::local_stdio:
     case Wiring::door32_local_stdio:
@@ -364,7 +363,6 @@ WiredDoor::WiredDoor(Wiring w, bool ansi, std::vector<std::pair<std::string, std
     }
     site.write_config(config);
     door = std::make_unique<LineDoor>(o, std::vector<CallerSide*>{&caller});
-    if (null_fd >= 0) ::close(null_fd);
     if (caller.door_fd() >= 0 && w != Wiring::tty) caller.release_door_end();
 }
 

@@ -61,13 +61,12 @@ TEST_P(ReportTest, HeadlessDoorReportsOnStandardError) {
     setup.cwd = site.dir.path;
     write_file(site.dir / "stderr.txt", "");
     setup.tty = (site.dir / "stderr.txt").string();
-    const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    setup.stdio = null_fd;
+    const DevNull null_io;
+    setup.stdio = null_io.fd;
     const std::string message = c.prepare(site, setup);
     ExitStatus status;
     {
         DoorChild door(setup);
-        ::close(null_fd);
         status = door.wait_exit(default_timeout_ms, [&door](int ms) { door.poll({}, ms); });
     }
     EXPECT_TRUE(exited_with(status, 0));
