@@ -159,6 +159,17 @@ void keep_message(int e, const std::string& name, const std::string& shown) {
                      "): it is left in its slot and not shown again");
 }
 
+// A message this door may not read (another user's, without rights for
+// its group): left in its slot, remembered, reported once. Counted as a
+// taken slot.
+bool keep_unreadable(const std::string& name) {
+    NodeFileIdentity id;
+    if (door_file_identity(name, id) == 0) kept_messages().insert(id);
+    door_report_once("\xfe Cannot read message file '" + name + "' (" + std::strerror(EACCES) +
+                     "): it is left in its slot");
+    return false;
+}
+
 void discard_message(const std::string& name, const std::string& shown) {
     if (const int e = door_file_erase(name)) keep_message(e, name, shown);
 }
@@ -173,7 +184,7 @@ void discard_message(const std::string& name, const std::string& shown) {
 bool take_message(const std::string& name, bool replaceable, ChatMessage& m) {
     std::string taken = name;
     if (replaceable) {
-        if (door_file_open_test(name) != 0) return false;
+        if (const int e = door_file_open_test(name)) return e == EACCES && keep_unreadable(name);
         if (const int e = door_file_take(name, taken)) {
             if (e == ENOENT) return false;
             if (e != EPERM) door_fatal_io_error(e, "cannot delete", name);
@@ -182,6 +193,7 @@ bool take_message(const std::string& name, bool replaceable, ChatMessage& m) {
     }
     TextFile f;
     if (const int e = text_open_node_file(f, taken)) {
+        if (e == EACCES && taken == name) return keep_unreadable(name);
         if (!replaceable) return false;
         // Swapped for something that is no message since the test: it was
         // planted in this node's own slot, and goes like a read message.
