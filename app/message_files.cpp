@@ -95,7 +95,8 @@ int link_into_slot(NodeFileDraft& draft, const NodeDirectoryLook& look, std::str
             door_file_mark(lost_mark_name(node_text));  // before the line goes: the recipient may be taking it
             e = door_draft_link_replacing(draft, there);
             if (there != name) rung = 0;
-            if (not_ours_to_replace(e)) return skip_node(there, std::string("cannot be replaced (") + std::strerror(e) + ")");
+            if (not_ours_to_replace(e))
+                return skip_node(there, std::string("cannot be replaced (") + std::strerror(e) + ")");
         } else {
             e = door_draft_link_new(draft, name);
             // Taken meanwhile by another sender: the next slot, or the

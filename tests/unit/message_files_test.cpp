@@ -105,7 +105,8 @@ TEST_F(MessageFiles, FullSlotsReplaceSlot999Only) {
 // the shape of an announcement, once; the last slot holds the newest line.
 TEST_F(MessageFiles, LinesLostToFullSlotsAreToldOnce) {
     go_remote();
-    for (int s = 1; s <= 999; ++s) dir.write("Msg1." + std::to_string(s), "Bob\r\nOslo\r\nline " + std::to_string(s) + "\r\n");
+    for (int s = 1; s <= 999; ++s)
+        dir.write("Msg1." + std::to_string(s), "Bob\r\nOslo\r\nline " + std::to_string(s) + "\r\n");
     for (const char* text : {"lost", "newest"}) deliver_message("1", "Cy", "Rome", text);
     collect_messages();
     const std::vector<std::string> shown = lines_of(transcript());

@@ -49,7 +49,8 @@ TEST_F(SharedDirectory, NodeFilesGiveOthersNoRightsAndTheGroupWhatTheUmaskGives)
         post_to_all_nodes("hello");
         for (int s = 1; s <= 999; ++s) dir.write("Msg3." + std::to_string(s), "old\r\n\r\n\r\n");
         deliver_message("3", "Ann", "Cape Town", "newest");
-        for (const std::string name : {"Whoson.1", "Msg2.1", "Msg3.999"}) EXPECT_EQ(mode_of(dir / name), c.mode) << name;
+        for (const std::string name : {"Whoson.1", "Msg2.1", "Msg3.999"})
+            EXPECT_EQ(mode_of(dir / name), c.mode) << name;
         EXPECT_EQ(mode_of(node_hidden_prefix("3") + "lost"), c.mode);
     }
 }
@@ -83,7 +84,8 @@ std::string as_user(uid_t uid, gid_t gid, mode_t mask, const std::function<std::
     ::close(out[1]);
     std::string result;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<std::size_t>(n));
     ::close(out[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -193,9 +195,10 @@ TEST_F(TwoUsers, ASlotNotTheSendersToReplaceSkipsItsNode) {
         for (const std::string& l : syslog_lines()) got += "|" + l.substr(l.find("node"));
         return got;
     });
-    EXPECT_EQ(r, "Ann\r\nCape Town\r\nheld by the first user\r\n|Cy\r\nRome\r\ntwo\r\n|node 3: \xE2\x96\xA0 Message slot '" +
-                     dir.file("Msg2.999") +
-                     "' cannot be replaced (Operation not permitted): lines for its node are skipped while it is there");
+    EXPECT_EQ(
+        r, "Ann\r\nCape Town\r\nheld by the first user\r\n|Cy\r\nRome\r\ntwo\r\n|node 3: \xE2\x96\xA0 Message slot '" +
+               dir.file("Msg2.999") +
+               "' cannot be replaced (Operation not permitted): lines for its node are skipped while it is there");
 }
 
 }  // namespace
