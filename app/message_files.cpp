@@ -77,6 +77,18 @@ int skip_node(std::string_view name, std::string_view why) {
 // the sender's to replace, rather than a directory that refuses writes.
 bool not_ours_to_replace(int e) { return e == EISDIR || e == ENOTEMPTY || e == EEXIST || e == EPERM; }
 
+// Replaces the message in slot 999, found as `there`, by the draft, leaving
+// the mark of a lost line first (the recipient may be taking the slot at
+// that moment). Returns the error, or slot_skipped when what is there is
+// not the sender's to replace.
+int replace_last_slot(const NodeFileDraft& draft, const std::string& there, std::string_view node_text) {
+    if (!door_file_there_exactly(there)) return skip_node(there, "holds no message file");
+    door_file_mark(lost_mark_name(node_text));
+    const int e = door_draft_link_replacing(draft, there);
+    if (not_ours_to_replace(e)) return skip_node(there, std::string("cannot be replaced (") + std::strerror(e) + ")");
+    return e;
+}
+
 // Links the draft into the lowest free slot of `node_text` as `look` saw
 // them. Returns the slot for the ring: 0 when the name is not the one a
 // rung recipient tries (a foreign spelling of slot 999 replaced), and
@@ -91,12 +103,8 @@ int link_into_slot(NodeFileDraft& draft, const NodeDirectoryLook& look, std::str
         int rung = slot;
         if (slot == highest_message_slot && taken(slot)) {
             const std::string there = slots.name(slot);
-            if (!door_file_there_exactly(there)) return skip_node(there, "holds no message file");
-            door_file_mark(lost_mark_name(node_text));  // before the line goes: the recipient may be taking it
-            e = door_draft_link_replacing(draft, there);
+            e = replace_last_slot(draft, there, node_text);
             if (there != name) rung = 0;
-            if (not_ours_to_replace(e))
-                return skip_node(there, std::string("cannot be replaced (") + std::strerror(e) + ")");
         } else {
             e = door_draft_link_new(draft, name);
             // Taken meanwhile by another sender: the next slot, or the
@@ -105,14 +113,9 @@ int link_into_slot(NodeFileDraft& draft, const NodeDirectoryLook& look, std::str
                 from = slot + 1;
                 continue;
             }
-            if (e == EEXIST) {
-                if (!door_file_there_exactly(name)) return skip_node(name, "holds no message file");
-                door_file_mark(lost_mark_name(node_text));
-                e = door_draft_link_replacing(draft, name);
-                if (not_ours_to_replace(e))
-                    return skip_node(name, std::string("cannot be replaced (") + std::strerror(e) + ")");
-            }
+            if (e == EEXIST) e = replace_last_slot(draft, name, node_text);
         }
+        if (e == slot_skipped) return slot_skipped;
         if (e) write_failed(e, draft, name);
         return rung;
     }
@@ -149,9 +152,9 @@ bool kept_already(std::string_view name) {
     return door_file_identity(name, id) == 0 && kept_messages().count(id) > 0;
 }
 
-// Deletes the message file `name` (exactly as named, or as it was taken);
-// a file this door may not delete is remembered, reported once and left.
-// Any other failure is fatal and names `shown`.
+// The message file `name` (exactly as named, or as it was taken) failed to
+// go with `e`: one this door may not delete is remembered, reported once
+// and left. Any other failure is fatal and names `shown`.
 void keep_message(int e, const std::string& name, const std::string& shown) {
     if (e != EPERM) door_fatal_io_error(e, "cannot delete", shown);
     NodeFileIdentity id;
@@ -161,8 +164,8 @@ void keep_message(int e, const std::string& name, const std::string& shown) {
 }
 
 // A message this door may not read (another user's, without rights for
-// its group): left in its slot, remembered, reported once. Counted as a
-// taken slot.
+// its group): left in its slot, remembered, reported once. Like a slot
+// that holds no message, nothing was taken.
 bool keep_unreadable(const std::string& name) {
     NodeFileIdentity id;
     if (door_file_identity(name, id) == 0) kept_messages().insert(id);
@@ -171,6 +174,7 @@ bool keep_unreadable(const std::string& name) {
     return false;
 }
 
+// Deletes `name`, or keeps it as keep_message says.
 void discard_message(const std::string& name, const std::string& shown) {
     if (const int e = door_file_erase(name)) keep_message(e, name, shown);
 }

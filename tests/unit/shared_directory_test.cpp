@@ -104,7 +104,6 @@ protected:
         SharedDirectory::SetUp();
         if (::geteuid() != 0) GTEST_SKIP() << "two users' doors need root to start them";
         fs::permissions(dir.path, fs::perms::all | fs::perms::sticky_bit);
-        // The scratch directory's parent is the system's temporary one.
         become(2, "Bob", "Oslo");
         go_remote();
     }
