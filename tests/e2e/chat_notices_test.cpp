@@ -38,7 +38,8 @@ TEST_P(ChatNotices, LinesLostToFullSlotsAreToldBeforeTheNewest) {
     ASSERT_TRUE(one.to_chat_mode());
     ASSERT_TRUE(two.to_main_menu());
     for (int s = 1; s <= 999; ++s)
-        write_file(one.site.node_dir / ("Msg2." + std::to_string(s)), "Bob\r\nOslo\r\nwaiting " + std::to_string(s) + "\r\n");
+        write_file(one.site.node_dir / ("Msg2." + std::to_string(s)),
+                   "Bob\r\nOslo\r\nwaiting " + std::to_string(s) + "\r\n");
     one.caller.send("gone\r");
     one.caller.send("newest\r");
     one.door->settle(200);
