@@ -1,15 +1,24 @@
 #include <string_view>
 
+#include "app/door_ending.hpp"
 #include "app/session.hpp"
 #include "runtime/command_options.hpp"
 #include "runtime/door.hpp"
+#include "runtime/door_exit.hpp"
 #include "runtime/sysop_attach.hpp"
 
 int main(int argc, char** argv) {
     if (const auto answered = runtime::answer_command_query(argc, argv)) return *answered;
-    if (argc >= 2 && std::string_view(argv[1]) == "attach") return runtime::attach_command(argc - 2, argv + 2);
-    runtime::door_console_open();
-    runtime::sysop_attach_start();  // before door_init: its exit handler runs last
-    runtime::door_init(argc, argv);
-    app::session_run();
+    app::DoorBegun begun;
+    try {
+        if (argc >= 2 && std::string_view(argv[1]) == "attach") return runtime::attach_command(argc - 2, argv + 2);
+        runtime::door_console_open();
+        runtime::sysop_attach_start();
+        begun.kit = true;
+        runtime::door_init(argc, argv);
+        begun.session = true;
+        app::session_run();  // ends only by halting
+    } catch (const runtime::DoorHalted& ending) {
+        return app::door_end(ending.code, begun);
+    }
 }

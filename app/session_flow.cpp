@@ -124,12 +124,10 @@ void door_exit_steps() {
     // report would follow the start-up failure.
     if (session_state.node_dir_found) node_files_sweep();
     write_runs(goodbye_lines);
-    // door_shutdown is next in the exit chain.
 }
 
 void session_run() {
     door_set_break_check(false);
-    door_install_exit_handler(door_exit_steps);
     read_door_settings();
     session_state.conference_name = "General CHAT Area";
     runtime_state.door_name = "Gabblery";

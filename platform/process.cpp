@@ -4,22 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <vector>
+#include <initializer_list>
 
 namespace platform {
 
 namespace {
-std::vector<ExitHandler>& chain() {
-    static std::vector<ExitHandler> handlers;
-    return handlers;
-}
-Terminator& terminator() {
-    static Terminator t;
-    return t;
-}
-void (*final_hook)() = nullptr;
 void (*emergency_restore)() = nullptr;
 volatile sig_atomic_t terminate_flag = 0;
 volatile sig_atomic_t break_check = 1;
@@ -45,34 +34,15 @@ extern "C" void on_fatal_signal(int sig) {
 }
 }  // namespace
 
-void exit_chain_push(ExitHandler handler) { chain().push_back(handler); }
-
-ExitHandler exit_chain_pop() {
-    if (chain().empty()) return nullptr;
-    ExitHandler h = chain().back();
-    chain().pop_back();
-    return h;
-}
-
-ExitHandler exit_chain_top() { return chain().empty() ? nullptr : chain().back(); }
-void exit_chain_clear() { chain().clear(); }
-
-void set_terminator(Terminator t) { terminator() = std::move(t); }
-void set_final_hook(void (*hook)()) { final_hook = hook; }
 void set_emergency_restore(void (*restore)()) { emergency_restore = restore; }
 
+void halt(int code) { throw Halted{code}; }
 bool halting() { return halting_now; }
+void halting_begin() { halting_now = true; }
 
-void halt(int code) {
-    halting_now = true;
-    while (ExitHandler h = exit_chain_pop()) h();
-    if (final_hook) final_hook();
-    if (terminator()) {
-        halting_now = false;  // a test's terminator lets the process go on
-        terminator()(code);
-    }
-    std::fflush(nullptr);
-    std::exit(code);
+void process_reset() {
+    halting_now = false;
+    terminate_flag = 0;
 }
 
 void install_signal_handlers() {

@@ -1,45 +1,33 @@
-// The process: the exit-handler chain and the single halt path, and the
-// signals that end the door through it.
+// The process: how an ending leaves the code that meets it, and the
+// signals that end the door.
 //
-// Every ending runs the chain from the most recently installed handler to
-// the first. A handler is removed before it runs, so a halt from inside a
-// handler (a fatal error in the door's exit steps) goes on with the handlers
-// below it and never runs the failing one twice.
+// An ending anywhere (a key, a lost carrier, a fatal error, a signal seen at
+// a wait) throws Halted. Only main catches it; it then runs the ending
+// steps in one written order (app/door_ending.cpp), with halting() true.
 #pragma once
-
-#include <functional>
-#include <string_view>
 
 namespace platform {
 
-using ExitHandler = void (*)();
+// What ends the door, carrying its exit code.
+struct Halted {
+    int code;
+};
 
-void exit_chain_push(ExitHandler handler);
-// Removes the most recently installed handler and returns it (nullptr when
-// the chain is empty).
-ExitHandler exit_chain_pop();
-ExitHandler exit_chain_top();
-void exit_chain_clear();
-
-// Runs the exit chain, then ends the process with `code`.
+// Ends the door with `code`: throws Halted.
 [[noreturn]] void halt(int code);
-// True once halt has begun: the door is ending.
+// True while the ending steps run: waits stop holding the door for a caller
+// who takes nothing, and a second fatal error is not reported again.
 bool halting();
+// The ending steps begin.
+void halting_begin();
 
-// What ends the process once the chain has run. Tests replace it with one
-// that throws, so that endings can be observed in-process.
-using Terminator = std::function<void(int code)>;
-void set_terminator(Terminator terminator);
+// No ending under way and no ending signal pending (for tests).
+void process_reset();
 
-// Called just before the process ends, after the chain (the console uses
-// it to hand the terminal back).
-void set_final_hook(void (*hook)());
-
-// SIGHUP and SIGTERM end the door through the chain (exit code 0) at its
-// next wait; SIGPIPE is ignored so that a write to a hung-up line fails
-// instead of killing the door; SIGINT ends it the same way only while the
-// break check is on. Fatal signals restore the terminal before the default
-// action.
+// SIGHUP and SIGTERM end the door (exit code 0) at its next wait; SIGPIPE
+// is ignored so that a write to a hung-up line fails instead of killing the
+// door; SIGINT ends it the same way only while the break check is on. Fatal
+// signals restore the terminal before the default action.
 void install_signal_handlers();
 // The console's Ctrl-Break check (on at start).
 void set_break_check(bool on);

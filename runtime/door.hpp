@@ -83,11 +83,12 @@ struct CommandLine {
 extern CommandLine command_line;
 
 // Start-up and shutdown of the door kit. door_console_open comes first:
-// signal handlers, the local console (one that cannot be opened is a
-// start-up failure), and its close as the last step of every ending.
+// signal handlers and the local console (one that cannot be opened is a
+// start-up failure); door_console_close is the last step of every ending.
 void door_console_open();
 void door_init(int argc, char** argv);
 void door_shutdown();
+void door_console_close();
 
 // Door output: to the local console always, to the caller when remote.
 void door_write(std::string_view s);

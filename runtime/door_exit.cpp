@@ -48,8 +48,7 @@ void report_elsewhere(std::string_view message) {
 }  // namespace
 
 void door_halt(int code) { platform::halt(code); }
-
-void door_install_exit_handler(void (*handler)()) { platform::exit_chain_push(handler); }
+void door_ending_begin() { platform::halting_begin(); }
 
 void door_set_break_check(bool on) { platform::set_break_check(on); }
 
@@ -68,19 +67,23 @@ void door_fatal_io_error(int code, std::string_view action, std::string_view pat
     platform::console_write("\r\n" + report + "\r\n");
     report_elsewhere(report);
     fatal_code = code;
-    // A test's terminator unwinds through here and lets the process go on.
-    struct Forget {
-        ~Forget() { fatal_code = 0; }
-    } forget;
     platform::halt(code);
 }
 
 int door_fatal_error_code() { return platform::halting() ? fatal_code : 0; }
 
+namespace {
+std::set<std::string, std::less<>> reported;  // by door_report_once
+}  // namespace
+
 void door_report_once(std::string_view message) {
-    static std::set<std::string, std::less<>> reported;
     if (!reported.insert(std::string(message)).second) return;
     report_elsewhere(message);
+}
+
+void door_exit_reset() {
+    fatal_code = 0;
+    reported.clear();
 }
 
 void door_startup_failure(std::string_view message) {

@@ -1,16 +1,22 @@
-// Endings of the door: every one runs the exit chain (the chat door's exit
-// steps, then door_shutdown) through the platform's single halt path.
+// Endings of the door. Each throws DoorHalted up to main, which runs the
+// ending steps (app/door_ending.cpp) and gives the code as exit status.
 #pragma once
 
 #include <string_view>
 
+#include "platform/process.hpp"
+
 namespace runtime {
 
+using DoorHalted = platform::Halted;
+
 [[noreturn]] void door_halt(int code);
+// The ending steps begin: from here the door is ending (halting()).
+void door_ending_begin();
 
 // A failed file operation: a one-line report on the local console, standard
-// error and the system log, then the exit chain, and the error's code as
-// exit status. Reported once: a failure that follows while the door ends
+// error and the system log, then the ending, with the error's code as exit
+// status. Reported once: a failure that follows while the door ends
 // (its exit steps meet the same broken directory) is not reported again,
 // and the first one's code stays the exit status.
 [[noreturn]] void door_fatal_io_error(int code, std::string_view action, std::string_view path);
@@ -23,7 +29,8 @@ int door_fatal_error_code();
 // caller's line) and in the system log, the first time the same line comes.
 void door_report_once(std::string_view message);
 
-void door_install_exit_handler(void (*handler)());
+// Forgets the fatal error ended with and the reports made (for tests).
+void door_exit_reset();
 
 // The console's Ctrl-Break check: whether an interrupt (Ctrl-C, SIGINT)
 // ends the door.
@@ -31,7 +38,7 @@ void door_set_break_check(bool on);
 
 // A start-up failure: two bells, the message and a line end on the local
 // console (never to the caller), the message also on standard error and in
-// the system log, then the exit chain with exit code 0.
+// the system log, then the ending with exit code 0.
 [[noreturn]] void door_startup_failure(std::string_view message);
 
 }  // namespace runtime

@@ -37,7 +37,6 @@ void prepare_console() {
 
 void door_console_open() {
     platform::install_signal_handlers();
-    platform::set_final_hook(platform::console_close);
     if (const platform::ConsoleOpenFailure f = platform::console_open(-1); f.error != 0)
         door_startup_failure("\xFE ERROR: Unable to open GABBLERY_CONSOLE '" + f.path + "' (" + std::strerror(f.error) +
                              ")!");
@@ -48,7 +47,6 @@ void door_init(int argc, char** argv) {
     // The last option stands in for argv[0], which nothing reads.
     command_line = CommandLine{argc - options.taken, argv + options.taken, options.drop_path};
     runtime_state.multitasker = multitasker_detect();
-    door_install_exit_handler(door_shutdown);
     if (!options.error.empty()) door_startup_failure(options.error);
     // The video segment stays B800h: the console is never in monochrome mode 7.
     read_config();
@@ -68,6 +66,8 @@ void door_init(int argc, char** argv) {
     prepare_console();
     status_line_show(true);
 }
+
+void door_console_close() { platform::console_close(); }
 
 void door_shutdown() {
     door_set_color(color::light_grey, color::black);

@@ -103,7 +103,6 @@ int attach_to(const Door& door) {
     // Ctrl-C is a key for the door; only the window's own endings end this.
     platform::install_signal_handlers();
     platform::set_break_check(false);
-    platform::set_final_hook(platform::console_close);
     const platform::AttachEnd end = platform::attach_view(fd, std::move(buffer), hint);
     platform::attach_disconnect(fd);
     switch (end) {
@@ -116,9 +115,8 @@ int attach_to(const Door& door) {
 }
 }  // namespace
 
-void sysop_attach_start() {
-    if (platform::attach_serve(door_hello)) door_install_exit_handler(platform::attach_stop);
-}
+void sysop_attach_start() { platform::attach_serve(door_hello); }
+void sysop_attach_stop() { platform::attach_stop(); }
 
 void door_set_activity(std::string_view what) { activity = what; }
 std::string door_activity() { return activity; }

@@ -8,11 +8,12 @@
 
 namespace runtime {
 
-// Offers the console on this door's socket and installs its removal as an
-// exit handler. Called before door_init, so that the socket goes last and
-// viewers see the good-bye lines. A door that cannot make its socket goes on
-// without one.
+// Offers the console on this door's socket. A door that cannot make its
+// socket goes on without one.
 void sysop_attach_start();
+// Takes the socket away, after the last screen (the good-bye lines) has
+// gone to the viewers; nothing when there is none.
+void sysop_attach_stop();
 
 // What the door is doing, for the list of doors ("main menu", "chat mode").
 void door_set_activity(std::string_view what);

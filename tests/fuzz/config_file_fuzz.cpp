@@ -15,18 +15,11 @@
 using namespace runtime;
 
 namespace {
-struct Halted {
-    int code;
-};
+using platform::Halted;
 // The file's directory, removed when the run exits.
 const TempDir scratch;
 std::string path = scratch.file("door.cfg");
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    platform::set_terminator([](int code) { throw Halted{code}; });
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::ofstream(path, std::ios::binary)
@@ -37,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     caller_info = CallerInfo{};
     door_config = DoorConfig{};
     platform::console().screen = platform::Screen{};
-    platform::exit_chain_clear();
+    platform::process_reset();
     try {
         read_config();
     } catch (const Halted& h) {

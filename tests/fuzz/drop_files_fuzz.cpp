@@ -15,9 +15,7 @@
 using namespace runtime;
 
 namespace {
-struct Halted {
-    int code;
-};
+using platform::Halted;
 // The drop-file directory, removed when the run exits.
 const TempDir scratch;
 const std::string dir = scratch.prefix();
@@ -29,7 +27,6 @@ void put(const std::string& name, const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    platform::set_terminator([](int code) { throw Halted{code}; });
     // Refusals are expected by the thousand: none to the system log.
     platform::set_syslog_call([](const char*, int, const std::string&) {});
     return 0;
@@ -56,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     caller_info = CallerInfo{};
     door_config.drop_file_dir = dir;
     platform::console().screen = platform::Screen{};
-    platform::exit_chain_clear();
+    platform::process_reset();
     try {
         r.read();
     } catch (const Halted& h) {

@@ -76,13 +76,11 @@ TEST_F(AliasMenu, ChoicesSetTheAlias) {
 }
 
 TEST_F(AliasMenu, QuitEndsTheDoorWithoutTheFarewell) {
-    platform::exit_chain_push(door_exit_steps);
     for (const char* key : {"q", "Q"}) {
         type_keys(key);
-        EXPECT_EQ(ending_of([] { alias_selection(); }), 0);
+        EXPECT_EQ(ending_through([] { alias_selection(); }, {door_exit_steps}), 0);
         EXPECT_EQ(row_text(2), "       Gabblery v0.01");  // no farewell screen
         EXPECT_NE(screen_text().find("Thank you for using Gabblery v0.01 ..."), std::string::npos);
-        platform::exit_chain_push(door_exit_steps);
     }
     EXPECT_FALSE(dir.has("Whoson.1"));
 }

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "app/door_ending.hpp"
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "platform/host_report.hpp"
@@ -19,15 +21,14 @@
 #include "platform/process.hpp"
 #include "runtime/ansi_local.hpp"
 #include "runtime/door.hpp"
+#include "runtime/door_exit.hpp"
 #include "runtime/serial.hpp"
 
 // The tests use the door kit's names unqualified, as app does.
 using namespace runtime;
 
-// Thrown by the test terminator instead of ending the process.
-struct Halted {
-    int code;
-};
+// What ends the door, as main catches it.
+using platform::Halted;
 
 // What the door gave the system log: "ident|priority|text" lines.
 inline std::vector<std::string>& syslog_lines() {
@@ -53,8 +54,8 @@ protected:
         ansi_local_state() = AnsiLocalState{};
         serial_attach(&line);
         platform::set_clock(&fake_clock);
-        platform::exit_chain_clear();
-        platform::set_terminator([](int code) { throw Halted{code}; });
+        platform::process_reset();
+        door_exit_reset();
         syslog_lines().clear();
         platform::set_syslog_call(capture_syslog);
         // The door's reports to standard error would bury the test output.
@@ -67,8 +68,7 @@ protected:
     void TearDown() override {
         serial_attach(nullptr);
         platform::set_clock(nullptr);
-        platform::exit_chain_clear();
-        platform::set_terminator(nullptr);
+        platform::process_reset();
         platform::set_syslog_call(nullptr);
         std::fflush(stderr);
         ::dup2(saved_stderr, 2);
@@ -87,6 +87,13 @@ protected:
         }
         ADD_FAILURE() << "the door did not end";
         return -1;
+    }
+    // Runs `f`, which must end the door, then `steps` as that ending's
+    // steps, as main runs them; gives the exit status.
+    template <typename F>
+    static int ending_through(F f, std::initializer_list<void (*)()> steps) {
+        const int code = ending_of(f);
+        return app::run_ending_steps(code, std::span<void (*const)()>(steps.begin(), steps.size()));
     }
     static platform::Screen& screen() { return platform::console().screen; }
     // The characters of screen row `row` (absolute), trailing blanks cut.

@@ -72,12 +72,14 @@ TEST_F(HostReport, StartupFailureAlsoGoesToStandardErrorAndTheSystemLog) {
 TEST_F(HostReport, FatalErrorIsReportedOnce) {
     static int exit_step_calls = 0;
     exit_step_calls = 0;
-    platform::exit_chain_push([] {
+    const auto failing_step = [] {
         ++exit_step_calls;
         door_fatal_io_error(2, "cannot read the node directory of", "Nodes/Whoson.1");
-    });
+    };
     CapturedStderr err;
-    EXPECT_EQ(ending_of([] { door_fatal_io_error(2, "cannot read the node directory of", "Nodes/Whoson.1"); }), 2);
+    EXPECT_EQ(ending_through([] { door_fatal_io_error(2, "cannot read the node directory of", "Nodes/Whoson.1"); },
+                             {failing_step}),
+              2);
     err.restore();
     EXPECT_EQ(exit_step_calls, 1);
     const std::string report =
@@ -88,17 +90,22 @@ TEST_F(HostReport, FatalErrorIsReportedOnce) {
 
     // Another failure in the exit steps is the same broken directory: the
     // first report stands for it, and its code stays the exit status.
+    door_exit_reset();  // a new run of the door
+    platform::process_reset();
     CapturedStderr err2;
-    platform::exit_chain_push([] { door_fatal_io_error(13, "cannot delete", "Nodes/Msg1.1"); });
-    EXPECT_EQ(ending_of([] { door_fatal_io_error(2, "cannot read the node directory of", "Nodes/Whoson.1"); }), 2);
+    const auto delete_fails = [] { door_fatal_io_error(13, "cannot delete", "Nodes/Msg1.1"); };
+    EXPECT_EQ(ending_through([] { door_fatal_io_error(2, "cannot read the node directory of", "Nodes/Whoson.1"); },
+                             {delete_fails}),
+              2);
     err2.restore();
     EXPECT_EQ(syslog_lines().size(), 2u);
     EXPECT_EQ(err2.text(), bullet + report + "\n");
     EXPECT_EQ(rows_holding("I/O error 13"), 0);
 
     // A failure in the exit steps of an ordinary ending is reported.
-    platform::exit_chain_push([] { door_fatal_io_error(13, "cannot delete", "Nodes/Msg1.1"); });
-    EXPECT_EQ(ending_of([] { door_halt(0); }), 13);
+    door_exit_reset();  // a new run of the door
+    platform::process_reset();
+    EXPECT_EQ(ending_through([] { door_halt(0); }, {delete_fails}), 13);
     EXPECT_EQ(syslog_lines().size(), 3u);
     EXPECT_EQ(rows_holding("I/O error 13"), 1);
 }

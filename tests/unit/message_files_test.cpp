@@ -242,14 +242,13 @@ TEST_F(MessageFiles, KickShapedLinesAreNeverDelivered) {
 }
 
 TEST_F(MessageFiles, KickedOffScreenAndTheEnding) {
-    platform::exit_chain_push(door_exit_steps);
     become(2, "Bob", "Oslo");
     online(2, "Bob");
     online(1, "Ann");
     dir.write("Msg2.1", "Ann\r\n" + std::string(kick_sender_marker) + "\r\n" + std::string(kick_order_marker) + "\r\n");
     dir.write("Msg2.2", "Ann\r\nCape Town\r\nnever shown\r\n");
     dir.write("Msg1.1", "for Ann\r\n\r\n\r\n");
-    EXPECT_EQ(ending_of([] { collect_messages(); }), 0);
+    EXPECT_EQ(ending_through([] { collect_messages(); }, {door_exit_steps}), 0);
     EXPECT_EQ(runs(1), "{0F}" + std::string(70, '\xC4'));
     EXPECT_EQ(row_text(2).substr(28), "  You have been kicked off");
     EXPECT_EQ(runs(3).substr(runs(3).find("{0E}")), "{0E}  Gabblery by a System");

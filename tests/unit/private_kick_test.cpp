@@ -138,8 +138,7 @@ TEST_F(PrivateKick, KickEndsTheTargetsDoor) {
 
     line.sent.clear();
     become(2, "Bob", "Oslo");
-    platform::exit_chain_push(door_exit_steps);
-    EXPECT_EQ(ending_of([] { collect_messages(); }), 0);
+    EXPECT_EQ(ending_through([] { collect_messages(); }, {door_exit_steps}), 0);
     const std::string t = transcript();
     EXPECT_NE(t.find("  You have been kicked off \n"), std::string::npos);
     EXPECT_EQ(t.find(kick_order_marker), std::string::npos);  // the order itself is never shown

@@ -132,17 +132,13 @@ TEST_F(SerialDriver, XoffWaitEndsWhenCarrierDrops) {
 TEST_F(SerialDriver, XoffNoLongerHoldsTheLinesOfAnEnding) {
     line.incoming = "\x13";
     ASSERT_FALSE(serial_rx_ready());
-    platform::exit_chain_push([] {
+    const auto good_bye = [] {
         remote_write("bye\r\n");
         serial_flush();
-    });
-    try {
-        platform::halt(0);
-    } catch (const Halted&) {
-    }
+    };
+    EXPECT_EQ(ending_through([] { door_halt(0); }, {good_bye}), 0);
     EXPECT_EQ(line.sent, "bye\r\n");
     EXPECT_LT(fake_clock.now_ms, 1000);
-    EXPECT_FALSE(platform::halting());
 }
 
 TEST_F(SerialDriver, XoffStaysAcrossReopeningAndEmptyRingYields255) {

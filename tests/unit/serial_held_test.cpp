@@ -216,17 +216,14 @@ TEST_F(HeldOutput, AnEndingWaitsOnlyForALineThatMoves) {
         line.tx_empty = false;
         ending_line = &line;
         ending_clock = moves ? &fake_clock : nullptr;
-        platform::exit_chain_push([] {
+        const auto good_bye = [] {
             for (char c : std::string("bye")) {
                 if (ending_clock) ending_clock->at(ending_clock->now_ms + 300, [] { ending_line->tx_empty = true; });
                 serial_send_byte(static_cast<std::uint8_t>(c));
                 ending_line->tx_empty = false;
             }
-        });
-        try {
-            platform::halt(0);
-        } catch (const Halted&) {
-        }
+        };
+        EXPECT_EQ(ending_through([] { door_halt(0); }, {good_bye}), 0);
         EXPECT_EQ(line.sent, moves ? "bye" : "");
         EXPECT_LT(fake_clock.now_ms, moves ? 1'000 : 700);
     }

@@ -173,24 +173,17 @@ TEST_F(Session, WelcomeIgnoresOtherKeysAndAcceptsLowerCase) {
 
 // Every ending: the chat door's exit steps, then the kit's shutdown, even
 // when the first fails.
-TEST_F(Session, ExitChainRunsShutdownAfterAFailingExitStep) {
+TEST_F(Session, EndingRunsShutdownAfterAFailingExitStep) {
     caller_info.node_number = 1;
     session_state.node_dir_found = true;
     door_config.node_dir = dir.prefix() + "missing/";  // the exit steps' sweep fails
-    platform::exit_chain_push(door_shutdown);
-    platform::exit_chain_push(door_exit_steps);
     screen().attr = 0x70;
     platform::screen_set_window(screen(), 1, 24, 80, 25);
     platform::console_write("status text");
     platform::screen_set_window(screen(), 1, 1, 80, 23);
-    try {
-        platform::halt(0);
-    } catch (const Halted& h) {
-        EXPECT_EQ(h.code, ENOENT);
-    }
+    EXPECT_EQ(app::door_end(ending_of([] { door_halt(0); }), {.kit = true, .session = true}), ENOENT);
     EXPECT_EQ(row_text(24), "");  // door_shutdown cleared the status rows
     EXPECT_EQ(screen().at(1, 24).attr, 0x07);
-    EXPECT_EQ(platform::exit_chain_top(), nullptr);
 }
 
 // "nodes" naming a directory is that directory; any other text stays a
@@ -220,13 +213,7 @@ TEST_F(Session, NodeDirectoryWithoutFinalSeparator) {
 TEST_F(Session, MissingNodeDirectoryIsAStartupFailure) {
     session_state = SessionState{};
     door_config.node_dir = dir.prefix() + "missing/";
-    platform::exit_chain_push(door_exit_steps);
-    try {
-        check_node_directory();
-        FAIL() << "the door went on";
-    } catch (const Halted& h) {
-        EXPECT_EQ(h.code, 0);
-    }
+    EXPECT_EQ(ending_through([] { check_node_directory(); }, {door_exit_steps}), 0);
     EXPECT_EQ(row_text(1), "\xFE ERROR: Unable to read node directory '" + dir.prefix() + "missing/' (No such");
     EXPECT_EQ(row_text(2), "file or directory)!");
     std::string all;
@@ -237,12 +224,7 @@ TEST_F(Session, MissingNodeDirectoryIsAStartupFailure) {
 }
 
 TEST_F(Session, ExitStepsWriteTheGoodByeLines) {
-    platform::exit_chain_push(door_exit_steps);
-    try {
-        platform::halt(0);
-    } catch (const Halted& h) {
-        EXPECT_EQ(h.code, 0);
-    }
+    EXPECT_EQ(ending_through([] { door_halt(0); }, {door_exit_steps}), 0);
     EXPECT_EQ(row_text(2), "Thank you for using Gabblery v0.01 ...");
     EXPECT_EQ(screen().at(1, 2).attr, 0x0E);
     EXPECT_EQ(row_text(5), "Returning you to the BBS ...");
@@ -267,11 +249,7 @@ TEST_F(Session, FullSessionLeavesNoOwnFilesBehind) {
     type_keys("y1"
               "3hello\r/q"
               "q");
-    try {
-        session_run();
-    } catch (const Halted& h) {
-        EXPECT_EQ(h.code, 0);
-    }
+    EXPECT_EQ(ending_through([] { session_run(); }, {door_exit_steps}), 0);
     std::ifstream in(dir.path / "Msg2.1", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Ann Smith\r\nLocal Logon\r\nhello\r\n");
     EXPECT_FALSE(dir.has("Whoson.1"));
