@@ -225,10 +225,16 @@ TEST(Attach, TwoDoorsWithOneNodeNumberAreToldApart) {
 TEST(Attach, FindsADoorWithoutXdgRuntimeDirFromALoginThatHasOne) {
     HeadlessDoor d(nullptr, {}, true);
     d.to_main_menu();
-    ASSERT_TRUE(fs::exists(d.runtime / ("door-" + std::to_string(d.door->pid()) + ".sock")));
+    const fs::path socket = d.runtime / ("door-" + std::to_string(d.door->pid()) + ".sock");
+    ASSERT_TRUE(fs::exists(socket));
     // Other tests' doors may share that directory: this one by its process id.
     auto v = d.attach({"--pid", std::to_string(d.door->pid())});
     ASSERT_TRUE(d.until([&] { return shows_door(v->term, d.far()); }, "the door's screen"));
+    // That directory is the user's own: the door ends as it should and
+    // leaves nothing there.
+    d.door->kill(SIGTERM);
+    EXPECT_TRUE(exited_with(d.door->wait_exit(), 0));
+    EXPECT_FALSE(fs::exists(socket));
 }
 
 TEST(Attach, TheSysopSeesTheScreenAndActsOnItUntilCtrlRightBracket) {
