@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "runtime/counted_string.hpp"
 
@@ -69,16 +70,18 @@ extern RuntimeState runtime_state;
 
 // The command line as the door was started, options left out: argv[1] is
 // the configuration file name.
+// The words are copied: the caller's argv may be freed (a test's, on its
+// stack) while the door still reads them.
 struct CommandLine {
     CommandLine() = default;
-    CommandLine(int count, char** values, std::string drop = {})
-        : argc(count), argv(values), drop_path(std::move(drop)) {}
-    int argc = 0;
-    char** argv = nullptr;
-    std::string drop_path;  // --drop PATH; empty when not given
+    CommandLine(int count, char** values, std::string drop = {}) : drop_path(std::move(drop)) {
+        for (int i = 0; i < count; ++i) words.emplace_back(values[i]);
+    }
+    std::vector<std::string> words;  // words[0] stands in for the program's name
+    std::string drop_path;           // --drop PATH; empty when not given
     // Parameter n (1-based), empty when absent.
     std::string param(int n) const;
-    int param_count() const { return argc > 0 ? argc - 1 : 0; }
+    int param_count() const { return words.empty() ? 0 : static_cast<int>(words.size()) - 1; }
 };
 extern CommandLine command_line;
 

@@ -23,7 +23,7 @@ DoorConfig door_config;
 RuntimeState runtime_state;
 CommandLine command_line;
 
-std::string CommandLine::param(int n) const { return n >= 1 && n < argc ? std::string(argv[n]) : std::string(); }
+std::string CommandLine::param(int n) const { return n >= 1 && n <= param_count() ? words[n] : std::string(); }
 
 namespace {
 void prepare_console() {

@@ -157,6 +157,7 @@ TEST_F(Session, ReadDoorSettingsConvertsByValue) {
     dir.write("short.cfg", "GAP\r\nx\r\n\r\n\r\n0\r\n");
     const std::string short_cfg = dir.file("short.cfg");
     argv[1] = const_cast<char*>(short_cfg.c_str());
+    command_line = CommandLine{2, argv};
     door_config.node_dir = "stale";
     read_door_settings();
     EXPECT_EQ(door_config.highest_node, 0);
