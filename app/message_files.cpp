@@ -231,6 +231,8 @@ void show_lost_lines(std::string_view node_text) {
 }
 }  // namespace
 
+void forget_kept_messages() { kept_messages().clear(); }
+
 bool is_kick_order(std::string_view origin, std::string_view text) {
     return origin == kick_sender_marker && text == kick_order_marker;
 }

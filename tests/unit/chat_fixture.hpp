@@ -32,7 +32,6 @@ protected:
 
     void SetUp() override {
         DoorFixture::SetUp();
-        session_state = SessionState{};
         session_state.conference_name = "General CHAT Area";
         session_state.node_dir_found = true;  // past the start-up test
         door_config.node_dir = dir.prefix();

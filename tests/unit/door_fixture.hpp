@@ -1,5 +1,5 @@
-// A fresh door for each test: default records, a blank console with the
-// door's window, a fake clock and an in-memory caller's line.
+// A fresh door for each test: every layer's records reset, a blank console
+// with the door's window, a fake clock and an in-memory caller's line.
 #pragma once
 
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/door_ending.hpp"
+#include "app/reset.hpp"
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "platform/host_report.hpp"
@@ -45,17 +46,10 @@ protected:
     platform::FakeClock fake_clock;
 
     void SetUp() override {
-        caller_info = CallerInfo{};
-        door_config = DoorConfig{};
-        runtime_state = RuntimeState{};
-        platform::console().screen = platform::Screen{};
-        platform::console().keys.clear();
+        app::app_reset();
         platform::screen_set_window(platform::console().screen, 1, 1, 80, 23);
-        ansi_local_state() = AnsiLocalState{};
         serial_attach(&line);
         platform::set_clock(&fake_clock);
-        platform::process_reset();
-        door_exit_reset();
         syslog_lines().clear();
         platform::set_syslog_call(capture_syslog);
         // The door's reports to standard error would bury the test output.
@@ -66,14 +60,10 @@ protected:
         ::close(null_fd);
     }
     void TearDown() override {
-        serial_attach(nullptr);
-        platform::set_clock(nullptr);
-        platform::process_reset();
-        platform::set_syslog_call(nullptr);
+        app::app_reset();  // nothing left pointing into this fixture
         std::fflush(stderr);
         ::dup2(saved_stderr, 2);
         ::close(saved_stderr);
-        platform::life_lock_release_all();
     }
     int saved_stderr = -1;
 

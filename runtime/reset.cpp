@@ -1,0 +1,24 @@
+#include "runtime/reset.hpp"
+
+#include "platform/reset.hpp"
+#include "runtime/ansi_local.hpp"
+#include "runtime/door.hpp"
+#include "runtime/door_exit.hpp"
+#include "runtime/serial.hpp"
+#include "runtime/sysop_attach.hpp"
+
+namespace runtime {
+
+void runtime_reset() {
+    serial_attach(nullptr);
+    caller_info = CallerInfo{};
+    door_config = DoorConfig{};
+    runtime_state = RuntimeState{};
+    command_line = CommandLine{};
+    ansi_local_state() = AnsiLocalState{};
+    door_exit_reset();
+    door_set_activity("starting");
+    platform::platform_reset();
+}
+
+}  // namespace runtime
