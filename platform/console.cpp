@@ -81,6 +81,7 @@ ConsoleOpenFailure console_open(int callers_line_fd) {
         terminal = open_tty_terminal(choice.path);
         if (!terminal && choice.named) failure = {choice.path, errno ? errno : ENOTTY};
     }
+    the_console.size_notice_for_ms = size_notice_time(std::getenv("GABBLERY_SIZE_NOTICE_MS"));
     // The controlling terminal may turn out to be the caller's line.
     the_console.held = !choice.named;
     console_attach(std::move(terminal), choice.named);
@@ -122,7 +123,7 @@ void console_flush() {
     if (!con.size_checked) {
         con.size_checked = true;
         con.size_notice = size_notice(size);
-        con.size_notice_until_ms = now + size_notice_ms;
+        con.size_notice_until_ms = now + con.size_notice_for_ms;
     }
     if (!con.size_notice.empty() && now >= con.size_notice_until_ms) con.size_notice.clear();
     std::string out = con.size_notice.empty()

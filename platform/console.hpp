@@ -11,6 +11,7 @@
 
 #include "platform/render.hpp"
 #include "platform/screen.hpp"
+#include "platform/size_notice.hpp"
 #include "platform/terminal.hpp"
 
 namespace platform {
@@ -30,6 +31,7 @@ struct LocalConsole {
     bool size_checked = false;
     std::string size_notice;
     std::int64_t size_notice_until_ms = 0;
+    int size_notice_for_ms = size_notice_ms;
 };
 
 LocalConsole& console();

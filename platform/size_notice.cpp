@@ -12,6 +12,17 @@ std::string span_of(const char* one, const char* many, int first, int last) {
 }
 }  // namespace
 
+int size_notice_time(const char* setting) {
+    if (!setting || !*setting) return size_notice_ms;
+    int ms = 0;
+    for (const char* p = setting; *p; ++p) {
+        if (*p < '0' || *p > '9') return size_notice_ms;
+        ms = ms * 10 + (*p - '0');
+        if (ms > size_notice_ms) return size_notice_ms;
+    }
+    return ms;
+}
+
 std::string size_notice(TermSize size) {
     std::vector<std::string> parts;
     if (size.rows < screen_rows) {

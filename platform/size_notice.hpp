@@ -13,6 +13,10 @@ namespace platform {
 
 // How long the notice stays on the terminal.
 inline constexpr int size_notice_ms = 10'000;
+// The notice's time from GABBLERY_SIZE_NOTICE_MS, which tests set so as not
+// to wait ten seconds: a whole number of milliseconds up to size_notice_ms;
+// size_notice_ms when unset or anything else.
+int size_notice_time(const char* setting);
 inline constexpr std::uint8_t size_notice_attr = 0x4F;  // white on red
 
 // CP437 text naming the rows and columns that `size` cuts off; empty when

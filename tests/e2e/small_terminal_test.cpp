@@ -49,7 +49,9 @@ TEST(SmallTerminal, ShowsTheTopLeftPartUncorrupted) {
 TEST(SmallTerminal, EightyByTwentyFourIsToldWhatIsCutOff) {
     DoorSite site;
     VirtualTerminal term(80, 24);
-    DoorProcess door(site.options(term));
+    DoorOptions options = site.options(term);
+    options.env.emplace_back("GABBLERY_SIZE_NOTICE_MS", "1500");
+    DoorProcess door(options);
     ASSERT_TRUE(door.wait_for(term, question));
     EXPECT_EQ(term.row_text(24),
               std::string(bullet) + " Terminal 80x24 is below 80x25: row 25 (the status line's 2nd row) is cut off");

@@ -24,6 +24,25 @@ TEST(SizeNotice, NamesWhatIsCutOff) {
     for (const auto& c : cases) EXPECT_EQ(platform::size_notice(c.size), c.text) << c.size.cols << "x" << c.size.rows;
 }
 
+// Tests shorten the notice; nothing lengthens it.
+TEST(SizeNotice, TimeFromTheEnvironment) {
+    const struct {
+        const char* setting;
+        int ms;
+    } cases[] = {{nullptr, 10'000},
+                 {"", 10'000},
+                 {"1500", 1500},
+                 {"0", 0},
+                 {"10000", 10'000},
+                 {"10001", 10'000},
+                 {"99999999999999999999", 10'000},
+                 {"-5", 10'000},
+                 {"15x", 10'000},
+                 {" 15", 10'000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::size_notice_time(c.setting), c.ms) << (c.setting ? c.setting : "unset");
+}
+
 class SizeNoticeConsole : public DoorFixture {
 protected:
     platform::MemoryTerminal* terminal = nullptr;
