@@ -19,6 +19,19 @@ CommandOptions parse(std::vector<const char*> args) {
     return parse_command_options(static_cast<int>(args.size()), args.data());
 }
 
+// The door reads its words long after main's caller (or a test) built
+// them: they are its own copy.
+TEST(CommandLineWords, OutliveTheArgvTheyCameFrom) {
+    std::string word = "door.cfg";
+    std::vector<char*> argv{const_cast<char*>("gabblery"), word.data(), nullptr};
+    const CommandLine line{2, argv.data()};
+    word.assign("changed!");
+    argv[1] = nullptr;
+    EXPECT_EQ(line.param_count(), 1);
+    EXPECT_EQ(line.param(1), "door.cfg");
+    EXPECT_EQ(line.param(2), "");
+}
+
 TEST(CommandOptions, ReadsOptionsUpToTheConfigurationFile) {
     const struct {
         std::vector<const char*> args;

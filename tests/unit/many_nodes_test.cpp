@@ -182,6 +182,17 @@ TEST_F(ManyNodes, HangUpDuringABacklogEndsTheTake) {
     EXPECT_GT(left, 290);
 }
 
+// Whether `done` comes true within `seconds`, looked at every millisecond.
+template <typename F>
+bool within(int seconds, F done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        ::usleep(1000);
+    }
+    return true;
+}
+
 // Nodes that post at once, each a door process that also takes its own
 // messages as chat mode does: every line reaches every other node exactly
 // once. With one node killed in the middle, the others still get each
@@ -203,7 +214,7 @@ TEST_F(ManyNodes, NodesPostingAtOnceGetEveryLineExactlyOnce) {
                     become(k, "node" + std::to_string(k), "Here");
                     presence_write();
                     line.sent.clear();  // what follows is the messages alone
-                    while (!std::filesystem::exists(d.path / "go")) ::usleep(1000);
+                    if (!within(60, [&] { return std::filesystem::exists(d.path / "go"); })) ::_exit(2);
                     std::set<std::string> got;
                     std::map<std::string, int> per_sender;
                     int duplicates = 0;
@@ -232,11 +243,21 @@ TEST_F(ManyNodes, NodesPostingAtOnceGetEveryLineExactlyOnce) {
                         }
                         return true;
                     };
+                    // Once the kill is known here, every post of this node
+                    // that tested the victim's life before it has landed.
+                    bool past_kill = false;
+                    const auto note_kill = [&] {
+                        if (past_kill || !std::filesystem::exists(d.path / "killed")) return;
+                        d.write("past-kill." + std::to_string(k), "");
+                        past_kill = true;
+                    };
                     for (int i = 0; i < each; ++i) {
                         post_to_all_nodes("line " + std::to_string(i));
                         take();
+                        note_kill();
                     }
                     d.write("posted." + std::to_string(k), "");
+                    d.write("past-kill." + std::to_string(k), "");  // it posts no more
                     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
                     while (!complete() && std::chrono::steady_clock::now() < give_up) {
                         take();
@@ -257,14 +278,24 @@ TEST_F(ManyNodes, NodesPostingAtOnceGetEveryLineExactlyOnce) {
                 if (!std::filesystem::exists(d.path / ("Whoson." + std::to_string(k)))) return false;
             return true;
         };
-        while (!all_present()) ::usleep(1000);
+        if (!within(30, all_present)) {
+            for (const pid_t pid : children) ::kill(pid, SIGKILL);
+            for (const pid_t pid : children) ::waitpid(pid, nullptr, 0);
+            FAIL() << "the nodes did not all come on-line";
+        }
         d.write("go", "");
         std::set<std::string> victims_slots;
         if (kill_one) {
             ::usleep(20000);
             ::kill(children[victim - 1], SIGKILL);
             ::waitpid(children[victim - 1], nullptr, 0);
-            ::usleep(1000000);  // posts that had passed the on-line test have landed
+            d.write("killed", "");
+            const auto all_past_kill = [&] {
+                for (int k = 1; k < victim; ++k)
+                    if (!std::filesystem::exists(d.path / ("past-kill." + std::to_string(k)))) return false;
+                return true;
+            };
+            EXPECT_TRUE(within(60, all_past_kill)) << "the posts under way at the kill did not land";
             for (const auto& e : std::filesystem::directory_iterator(d.path))
                 if (e.path().filename().string().rfind("Msg" + std::to_string(victim) + ".", 0) == 0)
                     victims_slots.insert(e.path().filename().string());
