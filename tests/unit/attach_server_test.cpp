@@ -146,6 +146,42 @@ TEST_F(AttachServer, ASilentViewerNeverHoldsTheDoorAndCatchesUpWithTheNewest) {
     EXPECT_LT(screens, 1000);  // the ones in between were skipped, not queued
     ::close(fd);
 }
+// Viewers' keys wait in the console's queue up to 1024; what comes beyond
+// that while the door does not read is dropped, from every viewer alike.
+TEST_F(AttachServer, KeysBeyondTheQueuesRoomAreDropped) {
+    const int one = connect_viewer();
+    const int two = connect_viewer();
+    ASSERT_TRUE(attach_send_all(one, attach_frame(attach_msg::keys, std::string(1000, 'a'))));
+    serve_a_while();
+    ASSERT_TRUE(attach_send_all(two, attach_frame(attach_msg::keys, std::string(100, 'b'))));
+    serve_a_while();
+    EXPECT_EQ(console().keys.size(), 1024u);
+    EXPECT_EQ(console().keys.back(), 'b');
+    console().keys.clear();
+    ASSERT_TRUE(attach_send_all(one, attach_frame(attach_msg::keys, "c")));
+    serve_a_while();
+    EXPECT_EQ(console().keys, (std::deque<std::uint8_t>{'c'}));
+    ::close(one);
+    ::close(two);
+}
+
+// A message as long as the protocol allows may come in pieces, across
+// many of the door's waits, without the viewer being taken for garbage.
+TEST_F(AttachServer, ALongestMessageInPiecesIsTaken) {
+    const int fd = connect_viewer();
+    const std::string frame = attach_frame(attach_msg::keys, std::string(attach_max_payload, 'k'));
+    const std::string all_but_last = frame.substr(0, frame.size() - 1);
+    for (std::size_t at = 0; at < all_but_last.size(); at += 1000) {
+        ASSERT_TRUE(attach_send_all(fd, all_but_last.substr(at, 1000)));
+        wait_for_activity(0);
+    }
+    serve_a_while();  // every byte but the last taken in
+    ASSERT_TRUE(attach_send_all(fd, frame.substr(frame.size() - 1)));
+    serve_a_while();
+    EXPECT_EQ(attach_viewer_count(), 1);
+    EXPECT_EQ(console().keys.size(), 1024u);
+    ::close(fd);
+}
 
 TEST_F(AttachServer, StopRemovesTheSocketAndEndsEveryConnection) {
     const int fd = connect_viewer();

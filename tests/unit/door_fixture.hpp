@@ -25,6 +25,22 @@
 #include "runtime/door_exit.hpp"
 #include "runtime/serial.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define GABBLERY_TESTS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GABBLERY_TESTS_SANITIZED 1
+#endif
+#endif
+// Under the sanitizers standard error stays the test run's: their reports
+// (of AddressSanitizer and UndefinedBehaviorSanitizer alike) go there, and
+// a failure says why instead of only "exit 1".
+#ifdef GABBLERY_TESTS_SANITIZED
+inline constexpr bool keep_stderr = true;
+#else
+inline constexpr bool keep_stderr = false;
+#endif
+
 // The tests use the door kit's names unqualified, as app does.
 using namespace runtime;
 
@@ -55,9 +71,11 @@ protected:
         // The door's reports to standard error would bury the test output.
         std::fflush(stderr);
         saved_stderr = ::dup(2);
-        const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        ::dup2(null_fd, 2);
-        ::close(null_fd);
+        if (!keep_stderr) {
+            const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            ::dup2(null_fd, 2);
+            ::close(null_fd);
+        }
     }
     void TearDown() override {
         app::app_reset();  // nothing left pointing into this fixture

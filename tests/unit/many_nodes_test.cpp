@@ -88,6 +88,22 @@ TEST_F(ManyNodes, ARingNamesTheSlotItFilled) {
     platform::bell_close();
 }
 
+// The last slot under another spelling is replaced where it is; its ring
+// then names no slot, since the recipient, going by name, would miss it.
+TEST_F(ManyNodes, ALastSlotSpelledAnotherWayRingsEverySlot) {
+    online(3, "Cy");
+    ASSERT_EQ(platform::bell_open(node_bell_name("3")), 0);
+    platform::bell_take_ring_slots();
+    for (int s = 1; s <= 998; ++s) dir.write("Msg3." + std::to_string(s), "old");
+    dir.write("MSG3.999", "Bob\r\nOslo\r\nlast\r\n");
+    deliver_message("3", "Ann", "Cape Town", "newest");
+    EXPECT_EQ(read("MSG3.999"), "Ann\r\nCape Town\r\nnewest\r\n");
+    const platform::BellRings r = platform::bell_take_ring_slots();
+    EXPECT_TRUE(r.rang);
+    EXPECT_TRUE(r.every_slot);
+    platform::bell_close();
+}
+
 // Rung, the door goes to its slots by name: a message far behind a gap is
 // taken because its ring named it, and long before the look for writers
 // that cannot ring.
