@@ -40,9 +40,7 @@ void negotiate(Decoder& d, std::uint8_t verb, std::uint8_t opt, std::string& rep
         return;
     }
 }
-}  // namespace
 
-namespace {
 void take_data(Decoder& d, std::uint8_t c, std::string& data) {
     using S = Decoder::State;
     if (c == iac) {
