@@ -88,7 +88,8 @@ int attach_to(const Door& door) {
     const auto m = platform::attach_receive(fd, buffer, hello_wait_ms);
     if (!m || m->type != platform::attach_msg::hello) {
         if (m && m->type == platform::attach_msg::refused)
-            std::printf("The door of process %ld refused: %s.\n", door.pid, m->payload.c_str());
+            std::printf("The door of process %ld refused: %s.\n", door.pid,
+                        platform::attach_printable(m->payload).c_str());
         else
             std::printf("The door of process %ld does not answer.\n", door.pid);
         platform::attach_disconnect(fd);

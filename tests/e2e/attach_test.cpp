@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -152,6 +154,71 @@ struct HeadlessDoor {
         for (const auto& e : fs::directory_iterator(runtime)) names.push_back(e.path().filename().string());
         return names;
     }
+};
+
+// `gabblery attach ARGS` run to its end; its terminal and exit status.
+struct Finished {
+    std::unique_ptr<Viewer> viewer;
+    ExitStatus status;
+};
+Finished run_attach(const fs::path& runtime, std::vector<std::string> args) {
+    Finished f{std::make_unique<Viewer>(
+                   std::vector<std::pair<std::string, std::string>>{{"GABBLERY_RUNTIME_DIR", runtime.string()}},
+                   std::move(args)),
+               {}};
+    VirtualTerminal& term = f.viewer->term;
+    f.status = f.viewer->child->wait_exit(default_timeout_ms, [&term](int ms) { term.pump(std::min(ms, 50)); });
+    return f;
+}
+
+std::string frame(char type, std::string_view payload) {
+    std::string out(1, type);
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((payload.size() >> (8 * i)) & 0xFF);
+    return out + std::string(payload);
+}
+
+// A process that poses as a door: it listens on door-<its pid>.sock in `dir`
+// (as user `uid` when one is given) and answers connection n with
+// `answers[n]`, the last one for every later connection, then closes it.
+struct FakeDoor {
+    pid_t pid = -1;
+    fs::path socket;
+    FakeDoor(const fs::path& dir, std::vector<std::string> answers, std::optional<uid_t> uid = std::nullopt) {
+        int ready[2];
+        if (::pipe(ready) != 0) throw std::runtime_error("pipe");
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            if (uid && (::setgid(*uid) != 0 || ::setuid(*uid) != 0)) _exit(1);
+            const std::string path = (dir / ("door-" + std::to_string(::getpid()) + ".sock")).string();
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            std::strcpy(a.sun_path, path.c_str());
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0) _exit(1);
+            [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
+            for (std::size_t i = 0;; ++i) {
+                const int c = ::accept(fd, nullptr, nullptr);
+                if (c < 0) continue;
+                const std::string& answer = answers[std::min(i, answers.size() - 1)];
+                [[maybe_unused]] auto sent = ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+                ::close(c);
+            }
+        }
+        ::close(ready[1]);
+        char r = 0;
+        const bool listening = ::read(ready[0], &r, 1) == 1;
+        ::close(ready[0]);
+        socket = dir / ("door-" + std::to_string(pid) + ".sock");
+        if (!listening) throw std::runtime_error("the fake door did not listen");
+    }
+    ~FakeDoor() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        ::unlink(socket.c_str());
+    }
+    FakeDoor(const FakeDoor&) = delete;
+    FakeDoor& operator=(const FakeDoor&) = delete;
 };
 
 // The viewer's 25 rows equal the caller's rows 1-23 and show a status line.
@@ -499,6 +566,38 @@ TEST(Attach, AnotherUsersConnectionIsRefused) {
     EXPECT_EQ(got, 'R');  // the refusal, then nothing
     d.caller.send("2");
     ASSERT_TRUE(d.caller_shows("End of list"));
+}
+
+// A door's hello and its refusal reach the sysop's terminal as text: the
+// title, clipboard and clear-screen sequences of a posing door are shown
+// with their controls as ".", and no control byte is written at all.
+TEST(Attach, APeersTextReachesTheTerminalWithoutItsControls) {
+    const std::string hello = frame('H',
+                                    "3\n1\n\x1b]0;owned\x07Mallory\x1b]52;c;ZXZpbA==\x07\n\x1b[2J\x1b[Hchat\xc2\x9b"
+                                    "2J");
+    const std::string refusal = frame('R', "go away\x1b]0;owned\x07\x9b"
+                                           "2J");
+    const struct {
+        const char* name;
+        std::vector<std::string> answers;  // the sweep's probe, the list's hello, attach's own connection
+        std::vector<std::string> args;
+        const char* shown;
+        int code;
+    } cases[] = {
+        {"the list", {hello}, {}, ".]0;owned.Mallory.]52;c;ZXZpbA==. .[2J.[Hchat.2J", 0},
+        {"a refusal", {hello, hello, refusal}, {"3"}, "refused: go away.]0;owned..2J.", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir runtime;
+        FakeDoor fake(runtime.path, c.answers);
+        const Finished f = run_attach(runtime.path, c.args);
+        EXPECT_TRUE(exited_with(f.status, c.code)) << f.viewer->term.dump();
+        EXPECT_TRUE(f.viewer->term.contains(c.shown)) << f.viewer->term.dump();
+        const std::string& raw = f.viewer->term.raw();
+        for (const char* control : {"\x1b", "\x07", "\x9b", "\xc2\x9b"})
+            EXPECT_EQ(raw.find(control), std::string::npos) << raw;
+    }
 }
 
 // Clients that send garbage or never read hold nothing up.

@@ -47,6 +47,38 @@ TEST(AttachProtocol, HelloRoundTripsAndRejectsBrokenText) {
     for (const char* bad : {"", "1\n2", "x\n2\nc\nd", "1\n-\nc\nd"}) EXPECT_FALSE(attach_hello_decode(bad)) << bad;
 }
 
+// What a peer says is printed on the sysop's terminal: every control (C0,
+// DEL, C1 in UTF-8 or as a bare byte) and every byte that is not UTF-8 is
+// shown as ".", so no door can set a title, the clipboard or clear the screen.
+TEST(AttachProtocol, PeersTextIsPrintableWithEveryControlNeutralised) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"J\xc3\xbcrgen \xe2\x95\x90\xe2\x98\xba", "J\xc3\xbcrgen \xe2\x95\x90\xe2\x98\xba"},  // ü, ═, ☺ stay
+        {"\x1b]0;owned\x07"
+         "Bob",
+         ".]0;owned.Bob"},                                     // window title
+        {"\x1b]52;c;ZXZpbA==\x1b\\x", ".]52;c;ZXZpbA==.\\x"},  // clipboard
+        {"\x1b[2J\x1b[H", ".[2J.[H"},                          // clear screen
+        {std::string("a\x7f\r\n\t\0b", 7), "a.....b"},         // DEL, line ends, tab, NUL
+        {"\xc2\x9b"
+         "2J \xc2\x9d"
+         "0;t",
+         ".2J .0;t"},  // C1 CSI and OSC written in UTF-8
+        {"\x9b"
+         "2J\x90q",
+         ".2J.q"},                                                 // C1 as bare bytes
+        {"\xc3", "."},                                             // a cut sequence
+        {"\xc0\x9b\xe0\x80\x9b", "....."},                         // overlong forms of CSI
+        {"\xed\xa0\x80z", "...z"},                                 // a surrogate
+        {"\xf4\x90\x80\x80", "...."},                              // past U+10FFFF
+        {"\xc2\xa0\xf0\x9f\x98\x80", "\xc2\xa0\xf0\x9f\x98\x80"},  // U+00A0 and U+1F600 stay
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(attach_printable(in), out) << in;
+    const auto h = attach_hello_decode("1\n2\n\x1b]0;t\x07\n\x1b[2Jchat");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->caller, ".]0;t.");
+    EXPECT_EQ(h->doing, ".[2Jchat");
+}
+
 TEST(AttachProtocol, ScreenRoundTripsWithCursorShapeAndBells) {
     Screen s;
     s.at(1, 1) = Cell{'A', 0x1E};
