@@ -161,11 +161,8 @@ struct Finished {
     std::unique_ptr<Viewer> viewer;
     ExitStatus status;
 };
-Finished run_attach(const fs::path& runtime, std::vector<std::string> args) {
-    Finished f{std::make_unique<Viewer>(
-                   std::vector<std::pair<std::string, std::string>>{{"GABBLERY_RUNTIME_DIR", runtime.string()}},
-                   std::move(args)),
-               {}};
+Finished run_attach(std::vector<std::pair<std::string, std::string>> env, std::vector<std::string> args) {
+    Finished f{std::make_unique<Viewer>(std::move(env), std::move(args)), {}};
     VirtualTerminal& term = f.viewer->term;
     f.status = f.viewer->child->wait_exit(default_timeout_ms, [&term](int ms) { term.pump(std::min(ms, 50)); });
     return f;
@@ -591,12 +588,88 @@ TEST(Attach, APeersTextReachesTheTerminalWithoutItsControls) {
         SCOPED_TRACE(c.name);
         TempDir runtime;
         FakeDoor fake(runtime.path, c.answers);
-        const Finished f = run_attach(runtime.path, c.args);
+        const Finished f = run_attach({{"GABBLERY_RUNTIME_DIR", runtime.path.string()}}, c.args);
         EXPECT_TRUE(exited_with(f.status, c.code)) << f.viewer->term.dump();
         EXPECT_TRUE(f.viewer->term.contains(c.shown)) << f.viewer->term.dump();
         const std::string& raw = f.viewer->term.raw();
         for (const char* control : {"\x1b", "\x07", "\x9b", "\xc2\x9b"})
             EXPECT_EQ(raw.find(control), std::string::npos) << raw;
+    }
+}
+
+// Attach takes a door only from a process of the user's own (for root
+// naming a directory, also of that directory's owner): a socket posing as a
+// door in a directory with loosened rights, or one of a third user in the
+// named directory, is left alone and said so.
+TEST(Attach, OnlyDoorsOfTheTrustedUserAreTaken) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a door as another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "no user nobody";
+    const uid_t third = 4242;
+    const std::string hello = frame('H', "1\n1\nMallory\nchat mode");
+    const struct {
+        const char* name;
+        uid_t dir_owner;
+        fs::perms mode;
+        uid_t door_user;
+        bool taken;
+    } cases[] = {
+        {"another user's door in root's own, loosened directory", 0, fs::perms::all, nobody->pw_uid, false},
+        {"the named directory's owner's door", nobody->pw_uid, fs::perms::owner_all, nobody->pw_uid, true},
+        {"a third user's door in that directory", nobody->pw_uid, fs::perms::all, third, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir runtime;
+        ASSERT_EQ(::chown(runtime.path.c_str(), c.dir_owner, c.dir_owner), 0);
+        fs::permissions(runtime.path, c.mode);
+        FakeDoor fake(runtime.path, {hello}, c.door_user);
+        const Finished f = run_attach({{"GABBLERY_RUNTIME_DIR", runtime.path.string()}}, {});
+        EXPECT_TRUE(exited_with(f.status, 0));
+        EXPECT_EQ(f.viewer->term.contains("Mallory"), c.taken) << f.viewer->term.dump();
+        const std::string left_alone = "Left alone: " + fake.socket.string() + " is served by user " +
+                                       std::to_string(c.door_user) + ".";
+        EXPECT_EQ(f.viewer->term.contains(left_alone), !c.taken) << f.viewer->term.dump();
+    }
+}
+
+// A runtime directory that no door can use is named with the reason, in
+// place of "No door can be attached.".
+TEST(Attach, ARefusedRuntimeDirectoryIsReported) {
+    TempDir scratch;
+    fs::create_directory(scratch.path / "real");
+    fs::create_directory_symlink(scratch.path / "real", scratch.path / "link");
+    write_file(scratch.path / "file", "x");
+    fs::create_directory(scratch.path / "squatted");
+    fs::create_directory(scratch.path / "squatted" / "gabblery");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        EXPECT_EQ(::chown((scratch.path / "squatted" / "gabblery").c_str(), 4242, 4242), 0);
+    }
+    const std::string base = scratch.path.string();
+    const struct {
+        const char* name;
+        const char* variable;
+        std::string value;
+        std::string shown;
+        bool needs_root;  // only root gives a directory away
+    } cases[] = {
+        {"a named link", "GABBLERY_RUNTIME_DIR", base + "/link", base + "/link is a symbolic link.", false},
+        {"a named file", "GABBLERY_RUNTIME_DIR", base + "/file", base + "/file is not a directory.", false},
+        {"a default place that cannot be made", "XDG_RUNTIME_DIR", base + "/file",
+         base + "/file/gabblery cannot be made (Not a directory).", false},
+        {"a default place of someone else's", "XDG_RUNTIME_DIR", base + "/squatted",
+         base + "/squatted/gabblery belongs to user 4242, not to user 0.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_root && !root) continue;
+        const Finished f = run_attach({{c.variable, c.value}}, {});
+        EXPECT_TRUE(exited_with(f.status, 0));
+        // Longer than a row: looked for in what attach wrote.
+        EXPECT_NE(f.viewer->term.raw().find("Refused runtime directory: " + c.shown), std::string::npos)
+            << f.viewer->term.dump();
+        EXPECT_FALSE(f.viewer->term.contains("No door can be attached.")) << f.viewer->term.dump();
     }
 }
 

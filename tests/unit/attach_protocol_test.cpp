@@ -1,7 +1,9 @@
 // The door-attach messages and where the sockets live.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/attach_protocol.hpp"
 #include "platform/attach_socket.hpp"
@@ -133,6 +135,49 @@ TEST(AttachSocket, RuntimeDirectoryAndSocketNames) {
     EXPECT_EQ(attach_socket_pid("door-123.sock"), 123);
     for (const char* other : {"door-.sock", "door-12x.sock", "door-0.sock", ".making-12", "door-12.sock.bak"})
         EXPECT_FALSE(attach_socket_pid(other)) << other;
+}
+
+// Which runtime directories attach and the door refuse, and whose doors
+// attach takes from the rest.
+TEST(AttachSocket, RefusedDirectoriesAndTrustedUsers) {
+    const AttachDirFacts missing{}, own{true, false, true, 5}, others{true, false, true, 7}, link{true, true, false, 5},
+        file{true, false, false, 5}, roots{true, false, true, 0};
+    const struct {
+        const char* name;
+        AttachDirFacts facts;
+        std::optional<unsigned> required_owner;
+        std::string refusal;
+    } refusals[] = {
+        {"missing", missing, 5u, ""},
+        {"own", own, 5u, ""},
+        {"someone else's", others, 5u, "/d belongs to user 7, not to user 5"},
+        {"someone else's, any owner", others, std::nullopt, ""},
+        {"a link", link, std::nullopt, "/d is a symbolic link"},
+        {"a file", file, 5u, "/d is not a directory"},
+    };
+    for (const auto& c : refusals) EXPECT_EQ(attach_dir_refusal("/d", c.facts, c.required_owner), c.refusal) << c.name;
+
+    using Uids = std::vector<unsigned>;
+    const struct {
+        const char* name;
+        unsigned euid;
+        bool named;
+        AttachDirFacts facts;
+        Uids trusted;
+    } trust[] = {
+        {"a user, their own directory", 5, true, own, {5}},
+        {"a user naming someone else's", 5, true, others, {5}},
+        {"root naming a user's", 0, true, others, {0, 7}},
+        {"root naming its own", 0, true, roots, {0}},
+        {"root in a default place", 0, false, others, {0}},
+        {"root naming a link", 0, true, AttachDirFacts{true, true, false, 7}, {0}},
+    };
+    for (const auto& c : trust) {
+        EXPECT_EQ(attach_trusted_uids(c.euid, c.named, c.facts), c.trusted) << c.name;
+        const AttachPlace place{"/d", c.trusted, ""};
+        EXPECT_TRUE(attach_peer_trusted(place, c.euid)) << c.name;
+        EXPECT_FALSE(attach_peer_trusted(place, 9)) << c.name;
+    }
 }
 
 }  // namespace
