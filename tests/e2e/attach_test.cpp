@@ -644,7 +644,8 @@ TEST(Attach, OnlyDoorsOfTheTrustedUserAreTaken) {
         EXPECT_EQ(f.viewer->term.contains("Mallory"), c.taken) << f.viewer->term.dump();
         const std::string left_alone = "Left alone: " + fake.socket.string() + " is served by user " +
                                        std::to_string(c.door_user) + ".";
-        EXPECT_EQ(f.viewer->term.contains(left_alone), !c.taken) << f.viewer->term.dump();
+        // Longer than a row: looked for in what attach wrote.
+        EXPECT_EQ(f.viewer->term.raw().find(left_alone) != std::string::npos, !c.taken) << f.viewer->term.dump();
     }
 }
 
