@@ -148,8 +148,9 @@ void time_the_ending(Wiring w, const std::string& runtime_dir) {
     else
         std::printf("  %-6s ended by itself after %.1f s, code %d (floor: the limit, %d s) = %.2f x the floor\n",
                     e2e::wiring_name(w).c_str(), took, exit.code, limit_s, took / limit_s);
-    std::printf("         its screen says: %s\n",
-                d.sysop.contains("Keyboard input time has expired!") ? "Keyboard input time has expired!" : "(no ending)");
+    std::printf("         its screen says: %s\n", d.sysop.contains("Keyboard input time has expired!")
+                                                      ? "Keyboard input time has expired!"
+                                                      : "(no ending)");
 }
 
 int main(int argc, char** argv) {
