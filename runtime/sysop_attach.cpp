@@ -40,8 +40,11 @@ struct Door {
     const platform::AttachPlace* place = nullptr;
 };
 
+constexpr int left_alone = -2;
+
 // A connection to a door's socket, when a process that attach trusts
-// listens on it; otherwise why not, printed.
+// listens on it; -1 without one, and left_alone for another user's
+// process, said so.
 int connect_trusted(const std::string& path, const platform::AttachPlace& place) {
     const int fd = platform::attach_connect(path);
     if (fd < 0) return -1;
@@ -52,7 +55,7 @@ int connect_trusted(const std::string& path, const platform::AttachPlace& place)
         std::printf("Left alone: %s is served by user %u.\n", path.c_str(), *peer);
     else
         std::printf("Left alone: %s is served by an unknown user.\n", path.c_str());
-    return -1;
+    return left_alone;
 }
 
 // The places, with a line for each refused one.
@@ -113,7 +116,7 @@ int usage() {
 int attach_to(const Door& door) {
     const int fd = connect_trusted(door.path, *door.place);
     if (fd < 0) {
-        std::printf("The door of process %ld has gone.\n", door.pid);
+        if (fd != left_alone) std::printf("The door of process %ld has gone.\n", door.pid);
         return 1;
     }
     std::string buffer;
@@ -170,10 +173,10 @@ int attach_command(int argc, char** args) {
         const std::vector<Door> doors = list_doors();
         const bool any_refused = std::any_of(places().begin(), places().end(),
                                              [](const platform::AttachPlace& p) { return !p.refused.empty(); });
-        if (doors.empty() && !any_refused)
-            std::printf("No door can be attached.\n");
-        else
+        if (!doors.empty())
             print_doors(doors);
+        else if (!any_refused)
+            std::printf("No door can be attached.\n");
         return 0;
     }
     long wanted = 0;

@@ -686,6 +686,7 @@ TEST(Attach, ARefusedRuntimeDirectoryIsReported) {
         EXPECT_NE(f.viewer->term.raw().find("Refused runtime directory: " + c.shown), std::string::npos)
             << f.viewer->term.dump();
         EXPECT_FALSE(f.viewer->term.contains("No door can be attached.")) << f.viewer->term.dump();
+        EXPECT_FALSE(f.viewer->term.contains("Node  Process")) << f.viewer->term.dump();  // no empty list
     }
 }
 
