@@ -686,7 +686,11 @@ TEST(Attach, ARefusedRuntimeDirectoryIsReported) {
         EXPECT_NE(f.viewer->term.raw().find("Refused runtime directory: " + c.shown), std::string::npos)
             << f.viewer->term.dump();
         EXPECT_FALSE(f.viewer->term.contains("No door can be attached.")) << f.viewer->term.dump();
-        EXPECT_FALSE(f.viewer->term.contains("Node  Process")) << f.viewer->term.dump();  // no empty list
+        // No empty list either; the default places include /tmp/gabblery-<uid>,
+        // where doors of other tests may be.
+        if (std::string_view(c.variable) == "GABBLERY_RUNTIME_DIR") {
+            EXPECT_FALSE(f.viewer->term.contains("Node  Process")) << f.viewer->term.dump();
+        }
     }
 }
 
