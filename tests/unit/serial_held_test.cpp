@@ -221,7 +221,8 @@ TEST_F(HeldOutput, AHeldWaitSleepsUntilSomethingCanChange) {
     } cases[] = {
         // At once, at 60 and 120 seconds, and the carrier lost at 150.
         {"XOFF, served", true, true, 4},
-        // And the first byte giving up once its budget is spent.
+        // The same: the hook, not a byte's budget, bounds the wait (one
+        // more look is allowed for the room to write that never comes).
         {"full side, served", false, true, 5},
         {"XOFF, no hook", true, false, 1},
         // Two bytes, each giving up once its budget is spent.
