@@ -309,19 +309,34 @@ std::uint8_t door_read_caller_key() {
     return c;
 }
 
-void door_read_line(String255& line) {
+void door_read_line(String255& line, std::size_t keep) {
+    keep = std::min(keep, String255::capacity);
     std::string buffer;
+    // Keys refused one after another as they come in one burst (a paste)
+    // ring the bell once, when the burst has been taken or a key is taken.
+    bool bell_owed = false;
     for (std::uint8_t c = door_read_key(); c != '\r'; c = door_read_key()) {
         // DEL is the Backspace key of many terminals.
-        if (c == '\b' || c == 0x7F) {
+        const bool erase = c == '\b' || c == 0x7F;
+        if (erase || buffer.size() < keep) {
+            if (std::exchange(bell_owed, false)) door_beep();
+        } else {
+            bell_owed = true;
+        }
+        if (erase) {
             if (buffer.empty()) continue;
             buffer.pop_back();
-            door_write("\b");
-        } else {
-            if (buffer.size() < 255) buffer.push_back(static_cast<char>(c));
-            door_write(std::string_view(reinterpret_cast<const char*>(&c), 1));
+            door_write("\b \b");
+        } else if (!bell_owed) {
+            buffer.push_back(static_cast<char>(c));
+            const std::uint8_t shown = caller_key_shown(c);
+            door_write(std::string_view(reinterpret_cast<const char*>(&shown), 1));
+        } else if (!door_key_waiting()) {
+            door_beep();
+            bell_owed = false;
         }
     }
+    if (bell_owed) door_beep();
     line = buffer;
     door_writeln("");
 }
