@@ -41,7 +41,8 @@ struct TypistAndReader : testing::TestWithParam<Dialect> {
 
 TEST_P(TypistAndReader, BackspaceErasesOnTheTypistsScreen) {
     // DEL, then BS: each takes the last character off the line and the screen.
-    ASSERT_NO_FATAL_FAILURE(type_line("a", "bc\x7f\x7f" "d"));
+    ASSERT_NO_FATAL_FAILURE(type_line("a", "bc\x7f\x7f"
+                                           "d"));
     ASSERT_TRUE(typist.both_show("\u2514> ad"));
     typist.door->settle();
     EXPECT_EQ(typist.caller.view().find_row("adc"), 0) << typist.caller.view().dump();
@@ -53,7 +54,9 @@ TEST_P(TypistAndReader, BackspaceErasesOnTheTypistsScreen) {
 
 TEST_P(TypistAndReader, ControlBytesShowAsDotsAndAltKeysAreNoKeys) {
     // Ctrl-L, Ctrl-G and a lone ESC (before a control byte), and Alt-a.
-    ASSERT_NO_FATAL_FAILURE(type_line("x", "y\x0c" "z\x07\x1b\x01w\x1b" "a!\r"));
+    ASSERT_NO_FATAL_FAILURE(type_line("x", "y\x0c"
+                                           "z\x07\x1b\x01w\x1b"
+                                           "a!\r"));
     ASSERT_TRUE(reader.both_show("xy.z...w!"));
     typist.door->settle();
     EXPECT_TRUE(typist.caller.view().contains("\u2514> xy.z...w!")) << typist.caller.view().dump();
@@ -94,13 +97,17 @@ TEST_P(TypistAtTheMenus, AltKeysPickNoChoice) {
     ASSERT_TRUE(d.both_show(question));
     d.caller.send("y");
     ASSERT_TRUE(d.both_show(alias_question));
-    d.caller.send("\x1b" "1\x1bq\x1bQ");
+    d.caller.send("\x1b"
+                  "1\x1bq\x1bQ");
     d.door->settle();
     EXPECT_TRUE(d.door->running());
     EXPECT_FALSE(d.caller.view().contains(menu_question)) << d.caller.view().dump();
     d.caller.send("2");
     ASSERT_TRUE(d.both_show(menu_question));
-    d.caller.send("\x1b" "2\x1b" "3\x1b" "1\x1bq");
+    d.caller.send("\x1b"
+                  "2\x1b"
+                  "3\x1b"
+                  "1\x1bq");
     d.door->settle();
     EXPECT_TRUE(d.door->running());
     EXPECT_TRUE(d.caller.view().contains(menu_question)) << d.caller.view().dump();

@@ -342,7 +342,7 @@ TEST_F(LineModeChat, BothSidesTypeLinesThatWrapAtColumn80) {
     std::string erase;
     for (int i = 0; i < 8; ++i) erase += "\b \b";
     const std::string chat = "\r\nChat mode entered..........\r\n\r\nhi\r\n\r\n" + std::string(70, 'a') + " " +
-                             std::string(8, 'b') + erase + " \r\nbbbbbbbbc yo.\b!";
+                             std::string(8, 'b') + erase + " \r\nbbbbbbbbc yo.\b \b!";
     EXPECT_NE(line.sent.find(chat), std::string::npos) << line.sent;
     const std::string tail = line.sent.substr(ended_at);
     EXPECT_EQ(tail.substr(0, 29), "\r\nChat mode ended..........\r\n");
