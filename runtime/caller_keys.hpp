@@ -2,10 +2,11 @@
 // sends its function, arrow and editing keys as
 //   CSI: ESC "[" parameter bytes (30h-3Fh)* intermediate bytes (20h-2Fh)*
 //        final byte (40h-7Eh); the Linux console's ESC "[[" A to E too;
-//   SS3: ESC "O" parameter bytes (30h-3Fh)* final byte (40h-7Eh).
-// and Alt with a key as ESC followed at once by that key's byte (a printable
-// ASCII byte or a high byte). The door has no use for any of them. Pure: the
-// bytes that have arrived in, what they begin with out.
+//   SS3: ESC "O" parameter bytes (30h-3Fh)* final byte (40h-7Eh);
+//   Alt:  ESC followed at once by the key's byte, a printable ASCII byte
+//         (20h-7Eh) or a high byte (80h-FFh).
+// The door has no use for any of them. Pure: the bytes that have arrived in,
+// what they begin with out.
 #pragma once
 
 #include <cstddef>
