@@ -4,6 +4,7 @@
 
 #include "app/message_files.hpp"
 #include "app/node_directory.hpp"
+#include "app/session.hpp"
 #include "runtime/door.hpp"
 
 namespace app {
@@ -16,8 +17,8 @@ void announce_to_conference(std::string_view text) {
     door_set_color(color::white, color::black);
     const NodeDirectoryLook look;
     std::vector<int> members;
-    for (int n = 1; n <= door_config.highest_node; ++n)
-        if (look.exists(conference_file_name(n))) members.push_back(n);
+    for (const NodeFile& file : look.numbered(door_config.node_dir.str() + "Confon."))
+        if (file_exists(file.name)) members.push_back(file.node);
     deliver_to_nodes(look, members, "Automated System", "Gabblery", text);
 }
 

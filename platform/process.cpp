@@ -22,12 +22,14 @@ Terminator& terminator() {
 void (*final_hook)() = nullptr;
 void (*emergency_restore)() = nullptr;
 volatile sig_atomic_t terminate_flag = 0;
+volatile sig_atomic_t ending_signal_number = 0;
 volatile sig_atomic_t break_check = 1;
 int wake_pipe[2] = {-1, -1};
 bool halting_now = false;
 
-extern "C" void on_ending_signal(int) {
+extern "C" void on_ending_signal(int sig) {
     terminate_flag = 1;
+    if (!ending_signal_number) ending_signal_number = sig;
     if (wake_pipe[1] >= 0) {
         const char b = 1;
         [[maybe_unused]] auto n = ::write(wake_pipe[1], &b, 1);
@@ -96,6 +98,7 @@ void set_break_check(bool on) { break_check = on ? 1 : 0; }
 
 int signal_wake_fd() { return wake_pipe[0]; }
 bool termination_requested() { return terminate_flag != 0; }
+int ending_signal() { return ending_signal_number; }
 
 void halt_if_terminated() {
     if (!terminate_flag) return;

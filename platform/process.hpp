@@ -48,6 +48,8 @@ void set_break_check(bool on);
 int signal_wake_fd();
 // True once SIGHUP or SIGTERM has arrived.
 bool termination_requested();
+// The first ending signal that arrived (SIGHUP, SIGTERM, SIGINT); 0 for none.
+int ending_signal();
 // Halts with code 0 when SIGHUP or SIGTERM has arrived.
 void halt_if_terminated();
 

@@ -41,6 +41,12 @@ CommandOptions parse_command_options(int argc, const char* const* argv) {
             o.error = "\xfe ERROR: Unknown option '" + std::string(a) + "' (gabblery --help lists them)!";
             break;
         }
+        // The configuration file name: what follows is /L or the IRQ, never
+        // an option, and one there would be silently ignored.
+        for (int j = i + 1; j < argc && o.error.empty(); ++j)
+            if (std::string_view(argv[j]).starts_with("--"))
+                o.error = "\xfe ERROR: Unknown option '" + std::string(argv[j]) +
+                          "' after the configuration file (options come first; gabblery --help lists them)!";
         break;
     }
     o.taken = i - 1;
@@ -82,6 +88,11 @@ std::string drop_directory(std::string_view path, bool is_directory) {
     const auto slash = path.find_last_of("/\\");
     if (slash == std::string_view::npos) return "./";
     return std::string(path.substr(0, slash + 1));
+}
+
+std::string drop_file_name_part(std::string_view path) {
+    const auto slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 std::optional<int> answer_command_query(int argc, char** argv) {

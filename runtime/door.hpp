@@ -34,6 +34,9 @@ inline bool caller_is_remote(const CallerInfo& c) { return c.baud_rate != 0; }
 struct DoorConfig {
     DropFileKind bbs_type = DropFileKind::gap;
     String255 drop_file_dir;
+    // The drop file's own name in drop_file_dir when `--drop` named a file:
+    // that file is read, whatever the format usually calls it.
+    std::string drop_file_named;
     std::int32_t locked_baud = 0;
     std::int16_t highest_node = 0;
     String255 node_dir;

@@ -21,7 +21,7 @@ void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.name; }
 const StartupCase startup_cases[] = {
     {"NoParameter", false,
      [](const std::string&) {
-         return std::string(bullet) + " ERROR: Config file name not specified on command line!";
+         return std::string(bullet) + " ERROR: Config file name not specified on command line! (see gabblery --help)";
      }},
     {"MissingConfigFile", true,
      [](const std::string& path) { return std::string(bullet) + " ERROR: Unable to open file '" + path + "'!"; }},

@@ -36,8 +36,13 @@ TEST(CommandOptions, ReadsOptionsUpToTheConfigurationFile) {
         {{"--drop=/bbs/node3/DOOR.SYS", "door.cfg"}, Query::none, "/bbs/node3/DOOR.SYS", 1, false},
         {{"--drop", "/a", "--drop", "/b", "door.cfg"}, Query::none, "/b", 4, false},
         {{"--drop", "/a", "--help"}, Query::help, "/a", 2, false},
-        {{"--", "--help"}, Query::none, "", 1, false},        // a configuration file named --help
-        {{"door.cfg", "--help"}, Query::none, "", 0, false},  // after the file name: not an option
+        {{"--", "--help"}, Query::none, "", 1, false},  // a configuration file named --help
+        {{"door.cfg", "/L"}, Query::none, "", 0, false},
+        // After the file name an option is never taken, and never ignored.
+        {{"door.cfg", "--help"}, Query::none, "", 0, true},
+        {{"door.cfg", "--drop", "/x"}, Query::none, "", 0, true},
+        {{"--drop", "/a", "door.cfg", "/L", "--drop=/b"}, Query::none, "/a", 2, true},
+        {{"--", "door.cfg", "--drop"}, Query::none, "", 1, false},
         {{"--drop"}, Query::none, "", 0, true},
         {{"--drop="}, Query::none, "", 0, true},
         {{"--hlep", "door.cfg"}, Query::none, "", 0, true},
@@ -51,6 +56,9 @@ TEST(CommandOptions, ReadsOptionsUpToTheConfigurationFile) {
         EXPECT_EQ(o.taken, c.taken) << name;
     }
     EXPECT_EQ(parse({"--hlep"}).error, "\xfe ERROR: Unknown option '--hlep' (gabblery --help lists them)!");
+    EXPECT_EQ(parse({"door.cfg", "--drop", "/x"}).error,
+              "\xfe ERROR: Unknown option '--drop' after the configuration file (options come first; gabblery --help "
+              "lists them)!");
 }
 
 TEST(CommandOptions, DropDirectoryOfADirectoryOrAFile) {

@@ -95,7 +95,7 @@ TEST_F(HostReport, FatalErrorIsReportedOnce) {
 }
 
 // A stdio door's caller may be on standard error: the report stays off it
-// and goes to the system log only.
+// and goes to the system log only; the caller gets the one plain line.
 TEST_F(HostReport, StandardErrorThatMayBeTheCallersLineIsLeftAlone) {
     serial_attach(nullptr);  // the line is not open yet
     ::setenv("GABBLERY_COM1", "stdio", 1);
@@ -103,7 +103,7 @@ TEST_F(HostReport, StandardErrorThatMayBeTheCallersLineIsLeftAlone) {
     EXPECT_EQ(ending_of([] { door_startup_failure("\xFE ERROR: x"); }), 0);
     err.restore();
     ::unsetenv("GABBLERY_COM1");
-    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(err.text(), caller_cannot_start_line);
     EXPECT_EQ(syslog_lines().size(), 1u);
 }
 

@@ -78,7 +78,7 @@ TEST_F(OnlineLists, HeaderAndRowsOfPageOne) {
     door_config.highest_node = 4;
     online(1, "Ann", "Cape Town", "14400");
     online(3, "Cy", "", "0");
-    online(5, "Above", "", "0");  // above the highest node
+    online(5, "Above", "", "0");  // above the highest node: listed all the same
     type_keys(" ");
     list_all_users();
     const std::vector<std::string> expected = {
@@ -92,6 +92,7 @@ TEST_F(OnlineLists, HeaderAndRowsOfPageOne) {
             std::string(9, '\xCD') + "\xBE",
         "  1 ...... Ann ....................... Cape Town ................... 14400",
         "  3 ...... Cy ........................ Local Logon ................. Local",
+        "  5 ...... Above ..................... Local Logon ................. Local",
         "",
         end_line,
     };
