@@ -57,7 +57,9 @@ std::int64_t now_ms() {
 }
 
 void sleep_ms(int ms) {
-    struct timespec t {ms / 1000, (ms % 1000) * 1'000'000L};
+    struct timespec t {
+        ms / 1000, (ms % 1000) * 1'000'000L
+    };
     while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
     }
 }

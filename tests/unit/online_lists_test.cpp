@@ -104,6 +104,27 @@ TEST_F(OnlineLists, HeaderAndRowsOfPageOne) {
     EXPECT_TRUE(platform::console().keys.empty());
 }
 
+// The list reads the node directory once and takes every name that is a
+// node's presence file in any letter case, in node order; names that only
+// look like one are no node.
+TEST_F(OnlineLists, FindsEveryNodesPresenceFileByName) {
+    door_config.highest_node = 2;
+    online(12, "Twelve");
+    dir.write("WHOSON.3", "Three\r\n\r\n0\r\n");
+    live[3] = std::make_unique<LiveNode>(dir.file("WHOSON.3"));
+    for (const char* decoy : {"Whoson.05", "Whoson.1x", "Whoson.", "Whoson.99999", "Msg1.1", "xWhoson.4"})
+        dir.write(decoy, "Decoy\r\n\r\n0\r\n");
+    for (int i = 0; i < 2000; ++i) dir.write("unrelated." + std::to_string(i), "");
+    type_keys(" ");
+    list_all_users();
+    const std::vector<std::string> lines = lines_of(transcript());
+    const std::vector<std::string> rows(lines.begin() + 6, lines.end() - 2);
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "  3 ...... Three ..................... Local Logon ................. Local",
+                        "  12 ..... Twelve .................... Local Logon ................. Local",
+                    }));
+}
+
 TEST_F(OnlineLists, Paging) {
     const struct {
         const char* name;
