@@ -77,8 +77,9 @@ std::string usage_text() {
            "\n"
            "Environment: GABBLERY_COM1 to GABBLERY_COM4, GABBLERY_LOCAL_LINE and\n"
            "GABBLERY_TELNET wire the caller's line; GABBLERY_CONSOLE chooses the sysop's\n"
-           "terminal; GABBLERY_RUNTIME_DIR holds the attach sockets; SHELL is the sysop's\n"
-           "shell (Alt-D). See gabblery(1).\n";
+           "terminal; GABBLERY_RUNTIME_DIR holds the attach sockets; GABBLERY_LOG names a\n"
+           "file that gets every start-up error and each session's start and end; SHELL\n"
+           "is the sysop's shell (Alt-D). See gabblery(1).\n";
 }
 
 std::string version_text() { return "gabblery " GABBLERY_VERSION "\n"; }

@@ -49,10 +49,10 @@ TEST(OneDoorPerNode, ALaterDoorHangsUpTheEarlierOneAndStarts) {
     EXPECT_TRUE(exited_with(first.wait_exit(), 0)) << first_term.dump();
     EXPECT_TRUE(first_term.contains(returning)) << first_term.dump();
     ASSERT_TRUE(to_main_menu(second, second_term)) << second_term.dump();
-    EXPECT_NE(read_file(log).find("node 2: " + std::string(bullet) +
-                                  " Node 2 was still held by an earlier door (process " + std::to_string(first.pid()) +
-                                  "): it was hung up and has ended."),
-              std::string::npos)
+    EXPECT_NE(
+        read_file(log).find("node 2: " + std::string(bullet) + " Node 2 was still held by an earlier door (process " +
+                            std::to_string(first.pid()) + "): it was hung up and has ended."),
+        std::string::npos)
         << read_file(log);
     // The node is the later door's: others list its caller, once.
     second_term.send("2");
