@@ -91,6 +91,7 @@ HolderEnding hang_up_lock_holder(std::string_view path, int wait_ms) {
         r.error = errno;
         return r;
     }
+    ::kill(r.pid, SIGCONT);  // a stopped door takes its hang-up too
     const std::int64_t until = now_ms() + wait_ms;
     while (!(r.ended = !process_holds_write_lock(r.pid, st.st_dev, st.st_ino)) && now_ms() < until) sleep_ms(20);
     return r;

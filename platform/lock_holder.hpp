@@ -21,7 +21,7 @@ struct HolderEnding {
 };
 // Sends SIGHUP, which a door takes as its caller hanging up, to the process
 // that holds the write lock on the file `path` (exactly as named), and
-// waits up to `wait_ms` for it to let go.
+// SIGCONT in case it is stopped; waits up to `wait_ms` for it to let go.
 HolderEnding hang_up_lock_holder(std::string_view path, int wait_ms);
 
 }  // namespace platform

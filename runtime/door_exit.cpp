@@ -136,12 +136,18 @@ void door_note_end(SessionEnd why) {
 
 SessionEnd door_end_cause() {
     if (noted_end) return *noted_end;
-    return platform::ending_signal() != 0 ? SessionEnd::signal : SessionEnd::quit;
+    const int signal = platform::ending_signal();
+    if (signal == 0) return SessionEnd::quit;
+    // The line's own hang-up, or the terminal's from the kernel.
+    if (signal == SIGHUP && platform::ending_signal_sender() == 0) return SessionEnd::carrier_lost;
+    return SessionEnd::signal;
 }
 
-std::string door_end_text() { return session_end_text(door_end_cause(), platform::ending_signal(), end_error); }
+std::string door_end_text() {
+    return session_end_text(door_end_cause(), platform::ending_signal(), platform::ending_signal_sender(), end_error);
+}
 
-std::string session_end_text(SessionEnd why, int signal, int error) {
+std::string session_end_text(SessionEnd why, int signal, int sender, int error) {
     switch (why) {
     case SessionEnd::quit: return "quit";
     case SessionEnd::sysop_key: return "sysop key";
@@ -154,7 +160,8 @@ std::string session_end_text(SessionEnd why, int signal, int error) {
                            : signal == SIGTERM ? "SIGTERM"
                            : signal == SIGINT  ? "SIGINT"
                                                : nullptr;
-        return "signal " + (name ? std::string(name) : std::to_string(signal));
+        return "signal " + (name ? std::string(name) : std::to_string(signal)) +
+               (sender != 0 ? " from process " + std::to_string(sender) : std::string());
     }
     case SessionEnd::error: return "error " + std::to_string(error);
     }

@@ -48,10 +48,11 @@ enum class SessionEnd { quit, sysop_key, kicked, time_limit, inactivity, carrier
 // Noted just before the ending it names; the first note stands, so that
 // what the exit steps meet later does not hide the cause.
 void door_note_end(SessionEnd why);
-// The noted cause; without a note, an ending signal that arrived, else quit.
+// The noted cause; without a note, an ending signal that arrived (SIGHUP
+// from the kernel or from the door's own line is carrier lost), else quit.
 SessionEnd door_end_cause();
-// "quit", "sysop key", ..., "signal SIGHUP", "error 28".
-std::string session_end_text(SessionEnd why, int signal, int error);
+// "quit", "sysop key", ..., "signal SIGTERM from process 12", "error 28".
+std::string session_end_text(SessionEnd why, int signal, int sender, int error);
 // session_end_text of this door's ending so far.
 std::string door_end_text();
 

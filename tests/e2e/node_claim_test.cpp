@@ -54,6 +54,11 @@ TEST(OneDoorPerNode, ALaterDoorHangsUpTheEarlierOneAndStarts) {
                             std::to_string(first.pid()) + "): it was hung up and has ended."),
         std::string::npos)
         << read_file(log);
+    EXPECT_NE(read_file(log).find("node 2: session end: caller 'Caller 2' (alias 'Alias2'), 0 minutes, signal SIGHUP "
+                                  "from process " +
+                                  std::to_string(second.pid()) + "\n"),
+              std::string::npos)
+        << read_file(log);
     // The node is the later door's: others list its caller, once.
     second_term.send("2");
     ASSERT_TRUE(second.wait_for(second_term, "End of list")) << second_term.dump();

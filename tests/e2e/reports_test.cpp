@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "harness.hpp"
+#include "line_harness.hpp"
 
 namespace e2e {
 namespace {
@@ -163,7 +163,7 @@ void PrintTo(const SessionLogCase& c, std::ostream* os) { *os << c.name; }
 const SessionLogCase session_log_cases[] = {
     {"Quit", [](DoorProcess&, VirtualTerminal& term) { term.send("n"); }, "quit"},
     {"SysopKey", [](DoorProcess&, VirtualTerminal& term) { term.send("\x1b[20~"); }, "sysop key"},  // F9
-    {"Signal", [](DoorProcess& door, VirtualTerminal&) { door.kill(SIGTERM); }, "signal SIGTERM"},
+    {"Signal", [](DoorProcess& door, VirtualTerminal&) { door.kill(SIGTERM); }, "signal SIGTERM from process"},
 };
 
 struct SessionLog : testing::TestWithParam<SessionLogCase> {};
@@ -203,6 +203,22 @@ TEST_P(SessionLog, StartAndEndAreLoggedWithTheCause) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, SessionLog, testing::ValuesIn(session_log_cases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A remote caller's session: the start says how the line is wired, and a
+// hang-up ends it as carrier lost.
+TEST(SessionLog, ARemoteCallerWhoHangsUpEndsAsCarrierLost) {
+    TempDir logs;
+    const std::string log = logs.file("gabblery.log");
+    WiredDoor d(Wiring::stdio, true, {{"GABBLERY_LOG", log}});
+    ASSERT_TRUE(d.both_show(question));
+    d.caller.hang_up();
+    ASSERT_TRUE(exited_with(d.door->wait_exit(), 0)) << d.sysop.dump();
+    const std::string text = read_file(log);
+    EXPECT_NE(text.find("node 1: session start: caller 'Remote Caller', COM1 line 'stdio'\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("node 1: session end: caller 'Remote Caller', 0 minutes, carrier lost\n"), std::string::npos)
+        << text;
+}
 
 }  // namespace
 }  // namespace e2e

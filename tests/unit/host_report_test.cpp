@@ -7,11 +7,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../temp_dir.hpp"
 #include "door_fixture.hpp"
+#include "platform/host_report.hpp"
 #include "runtime/door_exit.hpp"
 
 namespace {
@@ -65,6 +68,31 @@ TEST_F(HostReport, StartupFailureAlsoGoesToStandardErrorAndTheSystemLog) {
     EXPECT_EQ(syslog_lines(), std::vector<std::string>{"gabblery" + log_error + "node 3: " + bullet +
                                                        " ERROR: Unable to open file 'Door.cfg'!"});
     EXPECT_EQ(rows_holding("\xFE ERROR: Unable to open file 'Door.cfg'!"), 1);
+}
+
+// Each kind of report at its own priority; the log file's line carries the
+// local time with its offset, whatever the zone.
+TEST_F(HostReport, PrioritiesAndTheLogFileLine) {
+    caller_info.node_number = 4;
+    door_log("session start: caller 'Ann'", ReportLevel::info);
+    {
+        CapturedStderr err;
+        door_startup_warning("\xFE Warning: w");
+    }
+    EXPECT_EQ(syslog_lines(), (std::vector<std::string>{
+                                  "gabblery|" + std::to_string(LOG_INFO) + "|node 4: session start: caller 'Ann'",
+                                  "gabblery|" + std::to_string(LOG_WARNING) + "|node 4: " + bullet + " Warning: w",
+                              }));
+    const char* zone = std::getenv("TZ");
+    const std::string saved = zone ? zone : "";
+    for (const auto& [tz, expected] : {std::pair{"UTC0", "2001-09-09T01:46:40+0000 gabblery[42]: x\n"},
+                                       std::pair{"XST-2", "2001-09-09T03:46:40+0200 gabblery[42]: x\n"}}) {
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+        EXPECT_EQ(platform::log_file_line("x", 1'000'000'000, 42), expected) << tz;
+    }
+    zone ? ::setenv("TZ", saved.c_str(), 1) : ::unsetenv("TZ");
+    ::tzset();
 }
 
 // The exit steps meet the failure of the start again: one report. Another
