@@ -21,6 +21,7 @@ namespace runtime {
 namespace {
 std::optional<SessionEnd> noted_end;
 int end_error = 0;
+bool line_settled = false;
 
 // Files that standard error must not be: the sysop's terminal (it shows the
 // report already) and the caller's line; before that line is open, the
@@ -86,6 +87,9 @@ void tell_caller_cannot_start() {
         serial_flush();
         return;
     }
+    // The door has found that the session has no line: standard output is
+    // then the sysop's, whatever the wiring says.
+    if (line_settled) return;
     for (int fd : wired_caller_outputs()) {
         platform::console_release_if_line(fd);
         platform::write_to_descriptor(fd, caller_cannot_start_line);
@@ -123,6 +127,8 @@ void door_startup_failure(std::string_view message) {
     report_elsewhere(message);
     platform::halt(0);
 }
+
+void door_caller_line_settled() { line_settled = true; }
 
 void door_startup_warning(std::string_view message, platform::ReportLevel level) {
     platform::console_write(std::string(message) + "\r\n");

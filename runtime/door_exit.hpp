@@ -32,6 +32,10 @@ void door_set_break_check(bool on);
 // (caller_cannot_start_line), and the console is never drawn there.
 [[noreturn]] void door_startup_failure(std::string_view message);
 
+// The caller's line is open, or the session is known to have none: from
+// now on only an open line is told.
+void door_caller_line_settled();
+
 inline constexpr std::string_view caller_cannot_start_line =
     "\r\nThe chat door cannot start; the sysop has been told.\r\n";
 

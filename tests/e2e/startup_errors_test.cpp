@@ -215,6 +215,20 @@ TEST_P(CallerOfADoorThatCannotStart, GetsOnePlainLineAndNothingOfTheConsole) {
     }
 }
 
+// A drop file that says "local" settles that the session has no line: the
+// stdio wiring does not make the sysop's terminal a caller's.
+TEST(CallerOfADoorThatCannotStart, IsNobodyInALocalSession) {
+    DoorSite site;  // DOOR.SYS "COM0:"
+    write_file(site.config, config_with(site, 6, "eight"));
+    VirtualTerminal term;
+    DoorOptions o = site.options(term);
+    o.env = {{"GABBLERY_COM1", "stdio"}};
+    DoorProcess door(o);
+    ASSERT_TRUE(exited_with(door.wait_exit(), 0)) << term.dump();
+    EXPECT_EQ(term.find_row(std::string(bullet) + " Error in configuration file '"), 1) << term.dump();
+    EXPECT_FALSE(term.contains("The chat door cannot start")) << term.dump();
+}
+
 std::vector<CannotStartCase> cannot_start_cases() {
     std::vector<CannotStartCase> cases;
     for (CallerWiring w : {CallerWiring::pty_controlling, CallerWiring::socket_stdio})
