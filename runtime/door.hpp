@@ -64,6 +64,8 @@ struct RuntimeState {
     // The caller's last key was CR: a NUL or LF straight after it is the
     // rest of that Enter (a telnet client's CR NUL, a raw client's CR LF).
     bool caller_enter_open = false;
+    // The caller's line is open, or the session is known to have none.
+    bool caller_line_settled = false;
 };
 
 extern CallerInfo caller_info;

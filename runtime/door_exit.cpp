@@ -21,7 +21,6 @@ namespace runtime {
 namespace {
 std::optional<SessionEnd> noted_end;
 int end_error = 0;
-bool line_settled = false;
 
 // Files that standard error must not be: the sysop's terminal (it shows the
 // report already) and the caller's line; before that line is open, the
@@ -89,7 +88,7 @@ void tell_caller_cannot_start() {
     }
     // The door has found that the session has no line: standard output is
     // then the sysop's, whatever the wiring says.
-    if (line_settled) return;
+    if (runtime_state.caller_line_settled) return;
     for (int fd : wired_caller_outputs()) {
         platform::console_release_if_line(fd);
         platform::write_to_descriptor(fd, caller_cannot_start_line);
@@ -128,7 +127,7 @@ void door_startup_failure(std::string_view message) {
     platform::halt(0);
 }
 
-void door_caller_line_settled() { line_settled = true; }
+void door_caller_line_settled() { runtime_state.caller_line_settled = true; }
 
 void door_startup_warning(std::string_view message, platform::ReportLevel level) {
     platform::console_write(std::string(message) + "\r\n");
