@@ -157,6 +157,7 @@ struct SessionLogCase {
     // Ends the session that has reached the welcome question.
     void (*end)(DoorProcess& door, VirtualTerminal& term);
     const char* why;
+    int minutes_left = 60;  // as the drop file gives them
 };
 void PrintTo(const SessionLogCase& c, std::ostream* os) { *os << c.name; }
 
@@ -164,6 +165,7 @@ const SessionLogCase session_log_cases[] = {
     {"Quit", [](DoorProcess&, VirtualTerminal& term) { term.send("n"); }, "quit"},
     {"SysopKey", [](DoorProcess&, VirtualTerminal& term) { term.send("\x1b[20~"); }, "sysop key"},  // F9
     {"Signal", [](DoorProcess& door, VirtualTerminal&) { door.kill(SIGTERM); }, "signal SIGTERM from process"},
+    {"TimeLimit", [](DoorProcess&, VirtualTerminal&) {}, "time limit", 0},  // no minutes left at all
 };
 
 struct SessionLog : testing::TestWithParam<SessionLogCase> {};
@@ -174,6 +176,10 @@ TEST_P(SessionLog, StartAndEndAreLoggedWithTheCause) {
     const auto log = site.dir / "logs" / "gabblery.log";
     std::filesystem::create_directory(site.dir / "logs");
     write_file(log, "an earlier line\n");
+    std::vector<std::string> door_sys = door_sys_lines("COM0:", "0", 1, "Test Caller");
+    door_sys[14] = "10";
+    door_sys[18] = std::to_string(c.minutes_left);
+    write_file(site.drop_dir / "DOOR.SYS", crlf_lines(door_sys));
     VirtualTerminal term;
     DoorOptions o = site.options(term);
     o.env = {{"GABBLERY_LOG", log.string()}};

@@ -147,6 +147,31 @@ TEST_F(DropOption, TheBbsTypeStillComesFromLineOne) {
     EXPECT_EQ(caller_info.node_number, 5);
 }
 
+// A drop file named on the command line is read itself, whatever its
+// name; a file of the format's usual name beside it is another caller's.
+TEST_F(DropOption, NamingAFileReadsThatFile) {
+    const std::string node2 = node_dir(2, "DOOR.SYS");
+    const std::string dorinfo =
+        "BBS\r\nSy\r\nSop\r\nCOM0\r\n0 BAUD,N,8,1\r\n0\r\nDora\r\nInfo\r\nOslo\r\n1\r\n10\r\n30\r\n";
+    dir.write("node2/DORINFO1.DEF", "stale\r\n");
+    dir.write("node2/DORINFO3.DEF", dorinfo);
+    EXPECT_EQ(start({"--drop", node2 + "/DORINFO3.DEF", config("RBBS")}), -1) << screen_text();
+    EXPECT_EQ(caller_info.user_name, "Dora Info");
+    EXPECT_EQ(caller_info.node_number, 3);  // as its name says
+
+    SetUp();
+    dir.write("node2/caller.sys", crlf_lines(door_sys_lines("COM0:", "", 6, "Named Caller")));
+    EXPECT_EQ(start({"--drop=" + node2 + "/caller.sys", config("GAP")}), -1) << screen_text();
+    EXPECT_EQ(caller_info.user_name, "Named Caller");
+    EXPECT_EQ(caller_info.node_number, 6);
+
+    SetUp();
+    EXPECT_EQ(start({"--drop", node2 + "/gone.sys", config("GAP")}), 0);
+    ASSERT_EQ(syslog_lines().size(), 1u);
+    EXPECT_NE(syslog_lines()[0].find("--drop names '" + node2 + "/gone.sys', which does not exist"), std::string::npos)
+        << syslog_lines()[0];
+}
+
 TEST_F(DropOption, ABadOptionIsAStartUpFailure) {
     EXPECT_EQ(start({"--drop"}), 0);
     EXPECT_NE(screen_text().find("\xfe ERROR: --drop needs the drop file's directory!"), std::string::npos)
