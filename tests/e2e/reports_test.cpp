@@ -123,7 +123,7 @@ TEST(NodeDirectoryCheck, FoundBeforeTheWelcomeQuestionAndReportedOnce) {
 // --drop naming a file reads that file, whatever its name, in the format
 // line 1 gives; a stale file under the format's usual name beside it is
 // left alone, and a failure names the file the sysop named.
-TEST(DropOption, NamingAFileReadsThatFile) {
+TEST(DropFileNamed, IsReadWhateverItsName) {
     DoorSite site;
     std::vector<std::string> named = door_sys_lines("COM0:", "0", 1, "Named Caller");
     named[14] = "10";
@@ -142,11 +142,15 @@ TEST(DropOption, NamingAFileReadsThatFile) {
     write_file(site.drop_dir / "node1.sys", "COM0:\r\n0\r\n8\r\nnode\r\n");  // a node that is no number
     VirtualTerminal again;
     o.tty = &again;
+    const auto log = site.dir / "gabblery.log";
+    o.env = {{"GABBLERY_LOG", log.string()}};
     DoorProcess door(o);
     ASSERT_TRUE(exited_with(door.wait_exit(), 0)) << again.dump();
-    EXPECT_TRUE(again.contains("ERROR: Could not read from file: " + (site.drop_dir / "node1.sys").string()))
-        << again.dump();
-    EXPECT_FALSE(again.contains("DOOR.SYS")) << again.dump();
+    const std::string text = read_file(log);
+    EXPECT_NE(text.find("ERROR: Could not read from file: " + (site.drop_dir / "node1.sys").string() + "\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("DOOR.SYS"), std::string::npos) << text;
 }
 
 // Hosts without a system log: GABBLERY_LOG gets every start-up failure and
