@@ -93,10 +93,10 @@ void presence_startup_checks() {
                                  " s; this door starts all the same.");
             break;
         case EarlierDoor::Outcome::unreachable:
-            door_startup_warning("\xFE " + node + " is held by another door that this one cannot hang up ('" + n +
-                                 "' is locked by " +
-                                 (earlier.pid != 0 ? "process " + pid : std::string("another user or machine")) +
-                                 "); this door starts all the same.");
+            door_startup_warning(
+                "\xFE " + node + " is held by another door that this one cannot hang up ('" + n + "' is locked by " +
+                (earlier.pid != 0 ? "process " + pid : std::string("another program, user or machine")) +
+                "); this door starts all the same.");
             break;
         }
     }

@@ -34,15 +34,27 @@ bool fdinfo_shows_write_lock(const std::string& fdinfo_path) {
     return false;
 }
 
+std::string command_name(const std::string& pid) {
+    std::ifstream in("/proc/" + pid + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+// Only another copy of this program is hung up: a file planted under a
+// presence name (a hard link to some other program's locked file) must not
+// make the door signal that program.
 int holder_of(unsigned long dev, unsigned long ino) {
     DIR* proc = ::opendir("/proc");
     if (!proc) return 0;
     const int self = static_cast<int>(::getpid());
+    const std::string own_name = command_name("self");
     int found = 0;
     while (const dirent* e = ::readdir(proc)) {
         if (!all_digits(e->d_name)) continue;
         const int pid = std::atoi(e->d_name);
         if (pid == self || !process_holds_write_lock(pid, dev, ino)) continue;
+        if (command_name(e->d_name) != own_name) continue;
         found = pid;
         break;
     }

@@ -1,7 +1,8 @@
 // The process behind a presence file's proof of life, found through /proc:
 // a process that has the file open on a descriptor whose open file carries
-// a write lock (/proc/<pid>/fdinfo lists the locks of that open file). Only
-// such a process is ever signalled. Processes of other users are not
+// a write lock (/proc/<pid>/fdinfo lists the locks of that open file), and
+// that runs this program (the same command name). Only such a process is
+// ever signalled. Processes of other users are not
 // visible to an ordinary user, and a door on another machine sharing the
 // directory never is: then no holder is found.
 #pragma once

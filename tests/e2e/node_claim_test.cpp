@@ -2,6 +2,9 @@
 // one door per node (a later door on a node hangs up the earlier one that
 // is still alive there), nodes above configuration line 6 listed like the
 // others, and a presence name taken by a directory found at start.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -63,6 +66,30 @@ TEST(OneDoorPerNode, ALaterDoorHangsUpTheEarlierOneAndStarts) {
     second_term.send("2");
     ASSERT_TRUE(second.wait_for(second_term, "End of list")) << second_term.dump();
     EXPECT_NE(second_term.find_row("  2 ...... Alias2"), 0) << second_term.dump();
+}
+
+// Only another copy of the door is ever hung up: a lock on the presence
+// file held by some other program (here the test itself) is left alone,
+// and the door starts all the same.
+TEST(OneDoorPerNode, AnotherProgramHoldingTheFileIsLeftAlone) {
+    DoorSite site;
+    const auto log = site.dir / "gabblery.log";
+    write_file(site.node_dir / "Whoson.2", "Planted\r\n\r\n0\r\n");
+    const int fd = ::open((site.node_dir / "Whoson.2").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &l), 0);
+    VirtualTerminal term;
+    DoorProcess door(node_door(site, 2, term, log));
+    EXPECT_TRUE(to_main_menu(door, term)) << term.dump();
+    ::close(fd);
+    EXPECT_NE(
+        read_file(log).find("Node 2 is held by another door that this one cannot hang up ('" +
+                            (site.node_dir / "Whoson.2").string() + "' is locked by another program, user or machine)"),
+        std::string::npos)
+        << read_file(log);
 }
 
 // A BBS that numbers nodes by connection runs nodes above line 6: they
