@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chat_nodes.hpp"
 #include "line_harness.hpp"
 
 namespace e2e {
@@ -228,6 +229,41 @@ TEST(SessionLog, ARemoteCallerWhoHangsUpEndsAsCarrierLost) {
         << text;
     EXPECT_NE(text.find("node 1: session end: caller 'Remote Caller', 0 minutes, carrier lost\n"), std::string::npos)
         << text;
+}
+
+// A caller kicked off by another node's sysop: the session ends as kicked.
+struct KickedSession : ChatNodes {
+    std::filesystem::path log = site.dir / "gabblery.log";
+    void chat_on(int n) {
+        ChatNode& x = node(n);
+        DoorOptions o = options_for(n);
+        o.env = {{"GABBLERY_LOG", log.string()}};
+        x.door = std::make_unique<DoorProcess>(o);
+        ASSERT_TRUE(x.door->wait_for(x.term, question));
+        x.term.send("y");
+        ASSERT_TRUE(x.door->wait_for(x.term, "Please select your username"));
+        x.term.send("2");
+        ASSERT_TRUE(x.door->wait_for(x.term, "Please enter your choice"));
+        x.term.send("3");
+        ASSERT_TRUE(x.door->wait_for(x.term, "You have entered Chat Mode"));
+    }
+};
+
+TEST_F(KickedSession, IsLoggedAsKicked) {
+    ASSERT_NO_FATAL_FAILURE(chat_on(1));
+    ASSERT_NO_FATAL_FAILURE(chat_on(2));
+    node(1).term.send("/");
+    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "SysOp Only"));
+    node(1).term.send("k");
+    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "Enter Node Number"));
+    node(1).term.send("2\r");
+    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "will kick the user off"));
+    node(1).term.send("y");
+    ASSERT_TRUE(exited_with(node(2).door->wait_exit(), 0)) << node(2).term.dump();
+    EXPECT_NE(
+        read_file(log).find("node 2: session end: caller 'Caller 2' (alias 'Amazing Grace'), 0 minutes, kicked\n"),
+        std::string::npos)
+        << read_file(log);
 }
 
 }  // namespace
