@@ -20,6 +20,7 @@
 #include <cstdlib>
 
 #include "platform/console.hpp"
+#include "platform/wait.hpp"
 
 namespace platform {
 
@@ -94,6 +95,7 @@ void wait_for_child(pid_t pid, void (*tick)()) {
         // Without a pidfd (an old kernel) the end is noticed at a short poll.
         pollfd p{pidfd, POLLIN, 0};
         ::poll(&p, pidfd >= 0 ? 1 : 0, pidfd >= 0 ? 1000 : 100);
+        wait_run_duties();
         if (tick) tick();
     }
     if (pidfd >= 0) ::close(pidfd);

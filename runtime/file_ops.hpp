@@ -76,8 +76,10 @@ std::string door_hidden_prefix(std::string_view beside, std::string_view owner);
 // draft was published in their place.
 int door_draft_hold_life_lock(const NodeFileDraft& d);
 void door_life_lock_settle();
-// False only when locks work here (this door holds one) and nobody holds
-// the lock of the node file `name`: its door ended without its exit steps.
+// False only when locks work here (this door holds one) and the door of
+// the node file `name` ended without its exit steps: nobody holds its lock
+// where it would be seen, or (through another view of a share) the file
+// has not been touched for minutes.
 bool door_node_file_alive(std::string_view name);
 // file_exists and door_node_file_alive in one open, for a name exactly as
 // a listing gave it.

@@ -135,6 +135,8 @@ TEST_F(ManyNodes, AGoneNodeIsNotListedNorPostedTo) {
         d.write("Whoson.3", "Cy\r\nRome\r\n0\r\n");
         LiveNode bob(d.file("Whoson.2"));
         LiveNode cy(d.file("Whoson.3"));
+        mark_life(bob);
+        mark_life(cy);
         cy.die();
         post_to_all_nodes("hello");
         EXPECT_TRUE(d.has("Msg2.1"));

@@ -1,0 +1,19 @@
+// The door's open descriptors. What it keeps open for speed (presence files
+// tested before, sockets connected to bells) is a cache: each such cache
+// keeps at most descriptors_cache_cap of them and opens per use beyond
+// that, so that the door never runs out while it can still work.
+#pragma once
+
+namespace platform {
+
+// Raises the soft limit of open descriptors to the hard one, once per
+// process (the first call; later ones do nothing).
+void descriptors_raise_limit();
+// How many descriptors one cache may keep open now: a quarter of the soft
+// limit, so that the two caches together leave half of it to everything
+// else (the caller's line, the console, viewers, the files of one step).
+int descriptors_cache_cap();
+// Whether `error` means that no descriptor was to be had (EMFILE, ENFILE).
+bool descriptors_exhausted(int error);
+
+}  // namespace platform
