@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "app/foreign_text.hpp"
@@ -79,13 +80,23 @@ int link_into_slot(NodeFileDraft& draft, const NodeDirectoryLook& look, std::str
     }
 }
 
+// Rings the recipient's bell. A ring refused (the bell's group may not
+// write it, or no descriptor was to be had) leaves the message to the
+// recipient's periodic look, and is reported once.
+void ring_bell(std::string_view node_text, int slot) {
+    const std::string bell = node_bell_name(node_text);
+    if (const int e = door_bell_ring(bell, slot))
+        door_report_once("\xfe Cannot ring the bell '" + bell + "' (" + std::strerror(e) +
+                         "): its node sees lines from this one only at its look every few seconds");
+}
+
 void write_message_file(std::string_view node_text, std::string_view sender, std::string_view origin,
                         std::string_view text) {
     NodeFileDraft draft;
     write_draft(draft, sender, origin, text);
     const int slot = link_into_slot(draft, NodeDirectoryLook(), node_text);
     door_draft_discard(draft);
-    door_bell_ring(node_bell_name(node_text), slot);
+    ring_bell(node_text, slot);
 }
 
 // Reads the message in `name` and deletes it; false when it is gone or
@@ -164,7 +175,7 @@ void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nod
     door_draft_discard(draft);
     // Rung once every slot is filled: woken recipients would otherwise
     // compete with the rest of the post for the processor and the directory.
-    for (std::size_t i = 0; i < nodes.size(); ++i) door_bell_ring(node_bell_name(std::to_string(nodes[i])), slots[i]);
+    for (std::size_t i = 0; i < nodes.size(); ++i) ring_bell(std::to_string(nodes[i]), slots[i]);
 }
 
 void post_to_all_nodes(std::string_view text) {

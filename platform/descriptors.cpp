@@ -7,9 +7,6 @@
 namespace platform {
 
 void descriptors_raise_limit() {
-    static bool raised = false;
-    if (raised) return;
-    raised = true;
     struct rlimit r {};
     if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == r.rlim_max) return;
     // An unlimited hard limit is no number the kernel takes for the soft one.

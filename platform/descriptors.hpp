@@ -6,8 +6,7 @@
 
 namespace platform {
 
-// Raises the soft limit of open descriptors to the hard one, once per
-// process (the first call; later ones do nothing).
+// Raises the soft limit of open descriptors to the hard one (at start).
 void descriptors_raise_limit();
 // How many descriptors one cache may keep open now: a quarter of the soft
 // limit, so that the two caches together leave half of it to everything

@@ -1,6 +1,7 @@
 #include "runtime/door_exit.hpp"
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,12 @@ void door_fatal_io_error(int code, std::string_view action, std::string_view pat
         report_elsewhere(report);
     }
     platform::halt(code);
+}
+
+void door_report_once(std::string_view message) {
+    static std::set<std::string, std::less<>> reported;
+    if (!reported.insert(std::string(message)).second) return;
+    report_elsewhere(message);
 }
 
 void door_startup_failure(std::string_view message) {

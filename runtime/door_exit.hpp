@@ -14,6 +14,11 @@ namespace runtime {
 // exit status.
 [[noreturn]] void door_fatal_io_error(int code, std::string_view action, std::string_view path);
 
+// Trouble that does not stop the door (a slot a neighbour blocked, a file
+// it cannot delete): one line on standard error (unless that is the
+// caller's line) and in the system log, the first time the same line comes.
+void door_report_once(std::string_view message);
+
 void door_install_exit_handler(void (*handler)());
 
 // The console's Ctrl-Break check: whether an interrupt (Ctrl-C, SIGINT)

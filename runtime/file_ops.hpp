@@ -95,7 +95,9 @@ bool door_bell_rang();
 using DoorBellRings = platform::BellRings;
 DoorBellRings door_bell_rings();
 // Rings the bell `name`, naming the slot just filled (0: "look at all").
-void door_bell_ring(std::string_view name, int slot = 0);
+// Returns 0, or the errno of a ring refused for rights or for want of a
+// descriptor; the recipient then finds the message at its periodic look.
+int door_bell_ring(std::string_view name, int slot = 0);
 // Whether `name`, exactly as written, is a regular file; one lstat.
 bool door_file_there_exactly(std::string_view name);
 // The monotonic clock in ms.
