@@ -86,10 +86,11 @@ int bell_open(std::string_view path) {
     // Only a socket is replaced: a stale one from a door that was killed.
     struct stat st {};
     if (::lstat(host.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(host.c_str());
-    // The socket gets the node files' rights: owner and group as the umask
-    // gives them, others none. Ringing takes the right to write.
+    // Ringing takes the right to write: the owner has it, and the group
+    // wherever the umask lets it read node files (a ring only says that a
+    // message is there to read); others never.
     const mode_t mask = ::umask(0);
-    ::umask(mask | 0117);
+    ::umask((0666 & ~mask & 0060) != 0 ? 0117 : 0177);
     const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
     const int e = errno;
     ::umask(mask);

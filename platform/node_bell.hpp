@@ -6,9 +6,9 @@
 // slots by name without listing the directory; any other ring (an empty
 // one, an older door's) says "look at all your slots". Doors on other
 // machines that share the directory cannot reach the socket; there the
-// periodic look stays. The socket has the node files' rights (owner and
-// group as the umask gives them, none for others), so that the doors of
-// the group's other users may ring it where they may write node files.
+// periodic look stays. The socket may be rung by its owner and, wherever
+// the umask lets the group read node files, by the group (the doors of the
+// group's other users); never by others.
 #pragma once
 
 #include <string_view>

@@ -13,7 +13,7 @@ namespace {
 int in_child(rlim_t soft, rlim_t hard, bool (*check)()) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const struct rlimit r {soft, hard};
+        const struct rlimit r { soft, hard };
         ::_exit(::setrlimit(RLIMIT_NOFILE, &r) == 0 && check() ? 0 : 1);
     }
     int status = 0;
