@@ -8,6 +8,9 @@ namespace platform {
 
 // Raises the soft limit of open descriptors to the hard one (at start).
 void descriptors_raise_limit();
+// Puts back the soft limit the door was started with, for a program the
+// door starts (the sysop's shell), which should not inherit the raise.
+void descriptors_restore_limit();
 // How many descriptors one cache may keep open now: a quarter of the soft
 // limit, so that the two caches together leave half of it to everything
 // else (the caller's line, the console, viewers, the files of one step).

@@ -20,6 +20,7 @@
 #include <cstdlib>
 
 #include "platform/console.hpp"
+#include "platform/descriptors.hpp"
 #include "platform/wait.hpp"
 
 namespace platform {
@@ -81,6 +82,7 @@ void set_foreground(int fd, pid_t pgrp) {
     for (int target = 0; target < 3; ++target) ::dup2(fd, target);
     // Nothing else of the door's, the caller's line above all, reaches the shell.
     ::syscall(SYS_close_range, 3u, ~0u, 0u);
+    descriptors_restore_limit();
     ::execv(program, argv);
     ::_exit(127);
 }

@@ -1,5 +1,6 @@
 // The door's descriptor limit: raised at start as far as the hard limit
-// goes, and the share of it that what is kept open for speed may take.
+// goes (and put back for the programs it starts), and the share of it that
+// what is kept open for speed may take.
 #include "platform/descriptors.hpp"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,11 @@ TEST(Descriptors, TheSoftLimitIsRaisedToTheHardOneAndCachesKeepAQuarterOfIt) {
                        [] {
                            platform::descriptors_raise_limit();
                            struct rlimit r {};
-                           return ::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur == 512 &&
-                                  platform::descriptors_cache_cap() == 128;
+                           const bool raised = ::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur == 512 &&
+                                               platform::descriptors_cache_cap() == 128;
+                           // The sysop's shell gets the limit the door was given.
+                           platform::descriptors_restore_limit();
+                           return raised && ::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur == 64;
                        }),
               0);
     EXPECT_EQ(in_child(256, 256,
