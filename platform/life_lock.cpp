@@ -188,7 +188,8 @@ Life life_lock_test(std::string_view path) {
     bool keep = true;
     if (fd < 0) {
         fd = open_node_file(host);
-        if (fd < 0) return Life::absent;
+        // Without a descriptor nothing is known: a post goes to the node.
+        if (fd < 0) return descriptors_exhausted(errno) ? Life::unknown : Life::absent;
         keep = keeps_open_in(host) && static_cast<int>(seen.size()) < descriptors_cache_cap() && ::fstat(fd, &st) == 0;
         if (keep) visible = &(seen[host] = Seen{fd, st.st_dev, st.st_ino}).visible;
     }

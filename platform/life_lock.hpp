@@ -48,8 +48,9 @@ int life_mark_write(int fd);
 enum class Life { alive, gone, unknown, absent };
 // Whether the door of the file `path` (exactly as named) lives: alive when
 // some process holds its lock, or when its lock could be invisible here
-// and the file was touched lately; unknown where locks cannot be tested;
-// absent where the file cannot be opened for reading.
+// and the file was touched lately; unknown where locks cannot be tested or
+// no descriptor was to be had; absent where the file cannot be opened for
+// reading.
 Life life_lock_test(std::string_view path);
 
 }  // namespace platform
