@@ -156,6 +156,4 @@ int bell_ring(std::string_view path, int slot) {
     return 0;
 }
 
-void bell_forget_rung() { forget_all_rung(); }
-
 }  // namespace platform

@@ -38,8 +38,5 @@ bool bell_take_rings();
 // Returns 0, or the errno of a ring refused for rights (EACCES, EPERM: the
 // bell's group may not write it) or for want of a descriptor.
 int bell_ring(std::string_view path, int slot = 0);
-// Closes the sockets kept connected to bells rung before (for a test's
-// fresh door).
-void bell_forget_rung();
 
 }  // namespace platform
