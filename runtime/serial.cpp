@@ -132,10 +132,19 @@ struct LazyBudget {
     TickBudget ticks;
 };
 
+// While the session goes on, the held hook bounds every send wait (it ends
+// a session held for the inactivity limit), and nothing for the caller is
+// dropped meanwhile: a byte's budget gives up on bytes only without it.
+bool session_bounds_waits() { return serial_held_hook && !ending(); }
+
 // One sleep inside a send wait, at most until the byte's budget is spent;
 // false once it is, or the door is ending and its time to send is up.
 bool sleep_in_budget(LazyBudget& budget, bool for_output, int modem_look_ms = carrier_look_ms) {
     if (!may_wait()) return false;
+    if (session_bounds_waits()) {
+        held_sleep(for_output, -1, modem_look_ms);
+        return true;
+    }
     if (!budget.started) budget = {true, {platform::bios_ticks(), send_budget_ticks}};
     held_sleep(for_output, budget.ticks.ms_left(platform::bios_ticks()), modem_look_ms);
     return budget.ticks.spend(platform::bios_ticks());
@@ -314,7 +323,7 @@ void serial_flush() {
         }
         before = left;
         if (!sleep_in_budget(budget, true)) {
-            the_line->discard();  // the caller's side takes nothing: dropped like a byte out of time
+            the_line->discard();  // no session bounds the wait: dropped like a byte out of time
             return;
         }
     }
