@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/attach_socket.hpp"
-#include "platform/console.hpp"
+#include "platform/console_record.hpp"
 #include "platform/wait.hpp"
 
 namespace platform {
@@ -245,9 +245,6 @@ void attach_shell_run(void (*tick)()) {
         server.shell_fd = -1;
         return;
     }
-    console_flush();  // the viewer's terminal shows the notice before the shell
-    v = find(server.shell_fd);
-    if (!v) return;
     v->out += attach_frame(attach_msg::shell, "");
     server.shell_over = false;
     server.shell_running = true;

@@ -16,7 +16,6 @@
 namespace platform {
 
 namespace {
-LocalConsole the_console;
 
 void decode_pending(LocalConsole& con, bool quiet) {
     std::size_t at = 0;
@@ -47,10 +46,8 @@ void poll_input(LocalConsole& con) {
 }
 }  // namespace
 
-LocalConsole& console() { return the_console; }
-
 void console_attach(std::unique_ptr<SysopTerminal> terminal, bool sysop_known) {
-    LocalConsole& con = the_console;
+    LocalConsole& con = console();
     if (con.terminal) wait_remove_source(con.terminal->input_fd());
     con.terminal = std::move(terminal);
     con.sysop_known = con.terminal && sysop_known;
@@ -65,7 +62,7 @@ void console_attach(std::unique_ptr<SysopTerminal> terminal, bool sysop_known) {
 }
 
 void console_show() {
-    LocalConsole& con = the_console;
+    LocalConsole& con = console();
     if (!con.held) return;
     con.held = false;
     if (!con.terminal) return;
@@ -81,15 +78,15 @@ ConsoleOpenFailure console_open(int callers_line_fd) {
         terminal = open_tty_terminal(choice.path);
         if (!terminal && choice.named) failure = {choice.path, errno ? errno : ENOTTY};
     }
-    the_console.size_notice_for_ms = size_notice_time(std::getenv("GABBLERY_SIZE_NOTICE_MS"));
+    console().size_notice_for_ms = size_notice_time(std::getenv("GABBLERY_SIZE_NOTICE_MS"));
     // The controlling terminal may turn out to be the caller's line.
-    the_console.held = !choice.named;
+    console().held = !choice.named;
     console_attach(std::move(terminal), choice.named);
     return failure;
 }
 
 void console_release_if_line(int callers_line_fd) {
-    LocalConsole& con = the_console;
+    LocalConsole& con = console();
     if (!con.terminal) return;
     const ConsoleChoice choice = choose_console(std::getenv("GABBLERY_CONSOLE"), controlling_tty_is(callers_line_fd));
     if (choice.kind != ConsoleChoice::Kind::headless) return;
@@ -99,7 +96,7 @@ void console_release_if_line(int callers_line_fd) {
 }
 
 void console_close() {
-    LocalConsole& con = the_console;
+    LocalConsole& con = console();
     console_show();  // an ending before the line was known: its message is the sysop's to read
     if (!con.terminal) return;
     con.size_notice.clear();  // the door's own last screen stays behind
@@ -110,7 +107,7 @@ void console_close() {
 }
 
 void console_flush() {
-    LocalConsole& con = the_console;
+    LocalConsole& con = console();
     // Viewers are never the caller's line; bells wait for the terminal.
     attach_publish(con.screen, con.held ? 0 : con.screen.pending_bells);
     if (con.held) return;
@@ -136,21 +133,21 @@ void console_flush() {
 }
 
 bool console_key_waiting() {
-    poll_input(the_console);
-    return !the_console.keys.empty();
+    poll_input(console());
+    return !console().keys.empty();
 }
 
-bool console_next_key_is_extended() { return console_key_waiting() && the_console.keys.front() == 0; }
+bool console_next_key_is_extended() { return console_key_waiting() && console().keys.front() == 0; }
 
 int console_wait_limit(int timeout_ms) {
-    if (the_console.pending.empty()) return timeout_ms;
+    if (console().pending.empty()) return timeout_ms;
     return timeout_ms < 0 ? esc_quiet_ms : std::min(timeout_ms, esc_quiet_ms);
 }
 
-void console_trust_keyboard() { the_console.sysop_known = the_console.terminal != nullptr; }
+void console_trust_keyboard() { console().sysop_known = console().terminal != nullptr; }
 
 std::uint8_t console_read_key() {
-    LocalConsole& con = the_console;
+    LocalConsole& con = console();
     console_show();  // a question on the console, before any line (a local logon)
     console_flush();
     while (!console_key_waiting()) {
@@ -187,7 +184,7 @@ void console_delay(int ms) {
     halt_if_terminated();
 }
 
-void console_write_char(std::uint8_t c) { screen_write_char(the_console.screen, c); }
+void console_write_char(std::uint8_t c) { screen_write_char(console().screen, c); }
 
 void console_write(const std::string& text) {
     for (char c : text) console_write_char(static_cast<std::uint8_t>(c));

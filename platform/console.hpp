@@ -9,32 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/console_record.hpp"
 #include "platform/render.hpp"
 #include "platform/screen.hpp"
-#include "platform/size_notice.hpp"
 #include "platform/terminal.hpp"
 
 namespace platform {
-
-struct LocalConsole {
-    Screen screen;
-    std::unique_ptr<SysopTerminal> terminal;  // nullptr: headless
-    RenderState render;
-    std::deque<std::uint8_t> keys;      // decoded PC key codes
-    std::vector<std::uint8_t> pending;  // terminal bytes of an unfinished key
-    std::int64_t pending_since_ms = 0;
-    bool sysop_known = false;  // the keyboard is known to be the sysop's
-    // Nothing is drawn on the terminal until it is known not to be the
-    // caller's line (console_show).
-    bool held = false;
-    // A terminal smaller than the screen is told so once, for a while.
-    bool size_checked = false;
-    std::string size_notice;
-    std::int64_t size_notice_until_ms = 0;
-    int size_notice_for_ms = size_notice_ms;
-};
-
-LocalConsole& console();
 
 // Mirrors the console to `terminal` from now on (nullptr: headless).
 void console_attach(std::unique_ptr<SysopTerminal> terminal, bool sysop_known);

@@ -1,7 +1,7 @@
 #include "runtime/command_options.hpp"
 
 #include "platform/standard_output.hpp"
-#include "runtime/door_config.hpp"
+#include "runtime/door_words.hpp"
 
 #ifndef GABBLERY_VERSION
 #define GABBLERY_VERSION "unknown"

@@ -13,7 +13,7 @@
 #include "platform/line_open.hpp"
 #include "platform/process.hpp"
 #include "runtime/door.hpp"
-#include "runtime/door_config.hpp"
+#include "runtime/door_words.hpp"
 #include "runtime/drop_files.hpp"
 #include "runtime/serial.hpp"
 

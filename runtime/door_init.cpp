@@ -58,7 +58,8 @@ void door_init(int argc, char** argv) {
             door_startup_failure("\xfe ERROR: Invalid Nonstandard IRQ!");
     }
     serial_held_hook = door_serve_while_held;
-    serial_open(caller_info.com_port, door_config.irq_override);
+    if (const std::string failure = serial_open(caller_info.com_port, door_config.irq_override); !failure.empty())
+        door_startup_failure(failure);
     door_caller_line_settled();
     serial_configure(door_config.locked_baud != 0 ? door_config.locked_baud : caller_info.baud_rate, 8, 'N', 1);
     const platform::TimeOfDay now = platform::clock().time_of_day();

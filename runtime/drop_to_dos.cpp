@@ -7,8 +7,8 @@
 #include "platform/shell.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
+#include "runtime/saved_screen.hpp"
 #include "runtime/serial.hpp"
-#include "runtime/sysop.hpp"
 #include "runtime/sysop_attach.hpp"
 
 namespace runtime {
@@ -41,6 +41,7 @@ void drop_to_dos() {
     const std::string before = door_activity();
     door_set_activity("sysop shell");
     if (attached) {
+        platform::console_flush();  // the viewer's terminal shows the notice before the shell
         platform::attach_shell_run(take_in_callers_bytes);
     } else {
         const platform::ShellRun run = platform::shell_run(take_in_callers_bytes);

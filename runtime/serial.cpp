@@ -11,8 +11,7 @@
 #include "platform/process.hpp"
 #include "platform/wait.hpp"
 #include "runtime/door.hpp"
-#include "runtime/door_config.hpp"
-#include "runtime/door_exit.hpp"
+#include "runtime/door_words.hpp"
 #include "runtime/serial_line_choice.hpp"
 #include "runtime/serial_settings.hpp"
 
@@ -177,8 +176,8 @@ const SerialPort& serial_port() { return the_port; }
 void serial_abandon_waits() { waits_abandoned = true; }
 
 namespace {
-void open_callers_line(std::int16_t port, std::int16_t irq) {
-    if (the_port.open) return;
+std::string open_callers_line(std::int16_t port, std::int16_t irq) {
+    if (the_port.open) return {};
     CallerLineWiring wiring;
     if (port >= 1 && port <= 4) {
         wiring.com = platform::com_port_line(port);
@@ -190,29 +189,31 @@ void open_callers_line(std::int16_t port, std::int16_t irq) {
     wiring.door32_handle_socket = platform::descriptor_is_connected_socket(door32_line.handle);
     const CallerLineChoice choice = choose_caller_line(port, door32_line, local_logon_requested(), wiring);
     if (choice.refused)
-        door_startup_failure("\xfe ERROR: Unable to open " + choice.label + " (the system console; GABBLERY_COM" +
-                             std::to_string(port) + " must name it)!");
+        return "\xfe ERROR: Unable to open " + choice.label + " (the system console; GABBLERY_COM" +
+               std::to_string(port) + " must name it)!";
     if (choice.target.kind == platform::LineTarget::Kind::none) {
         // Nothing to reach the caller by: the session runs on the console
         // alone, as a local one, instead of ending on a carrier it never had.
         caller_info.baud_rate = 0;
-        return;
+        return {};
     }
     platform::LineEnds ends;
     if (const int e = platform::line_ends_open(choice.target, ends))
-        door_startup_failure("\xfe ERROR: Unable to open " + choice.label + " (" + std::strerror(e) + ")!");
+        return "\xfe ERROR: Unable to open " + choice.label + " (" + std::strerror(e) + ")!";
     platform::console_release_if_line(ends.in_fd);
     if (ends.out_fd != ends.in_fd) platform::console_release_if_line(ends.out_fd);
     owned_line = platform::fd_line(ends, choice.options);
     open_on(owned_line.get(), port, irq);
     serial_line_label = choice.label + (choice.options.telnet ? ", telnet" : "");
     if (caller_info.baud_rate == 0) caller_info.baud_rate = nominal_line_speed;
+    return {};
 }
 }  // namespace
 
-void serial_open(std::int16_t port, std::int16_t irq) {
-    open_callers_line(port, irq);
+std::string serial_open(std::int16_t port, std::int16_t irq) {
+    if (std::string failure = open_callers_line(port, irq); !failure.empty()) return failure;
     platform::console_show();
+    return {};
 }
 
 void serial_attach(platform::CallerLine* line) {

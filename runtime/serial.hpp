@@ -31,8 +31,9 @@ const SerialPort& serial_port();
 // Opens the caller's line: COMn for a port of 1 to 4 (platform/line_open),
 // otherwise the DOOR32.SYS line of comm type 1 or 2, otherwise the line
 // that GABBLERY_LOCAL_LINE names. With none of them, a remote session goes
-// on as a local one. A line that cannot be opened is a start-up failure.
-void serial_open(std::int16_t port, std::int16_t irq);
+// on as a local one. A line that cannot be opened gives the start-up
+// failure's message (empty when nothing failed).
+std::string serial_open(std::int16_t port, std::int16_t irq);
 void serial_configure(std::int32_t speed, int data_bits, char parity, int stop_bits);
 void serial_set_speed(std::int32_t speed);
 // Parity 0 none, 1 even, 2 odd.

@@ -4,7 +4,6 @@
 #include "runtime/status_line.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -38,9 +37,9 @@ void put_fitting(platform::Screen& s, int col, int row, std::string_view text) {
 }
 
 std::string right3(int n) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%3d", n);
-    return buffer;
+    std::string digits = std::to_string(n);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), ' ');
+    return digits;
 }
 
 int half(std::size_t length) { return static_cast<int>(length / 2); }

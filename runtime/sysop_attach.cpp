@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -13,10 +12,28 @@
 #include "platform/cp437.hpp"
 #include "platform/host_report.hpp"
 #include "platform/process.hpp"
+#include "platform/standard_output.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
 
 namespace runtime {
+
+namespace {
+// What `gabblery attach` tells its user, on its standard output.
+void say(std::string_view text) { platform::write_standard_output(text); }
+
+// `text` filled out with blanks to `width` bytes (longer stays whole).
+std::string padded(std::string_view text, std::size_t width) {
+    std::string out(text);
+    if (out.size() < width) out.append(width - out.size(), ' ');
+    return out;
+}
+
+// One row of the list of doors: node, process, caller, what it is doing.
+std::string listing_row(std::string_view node, std::string_view pid, std::string_view caller, std::string_view doing) {
+    return padded(node, 5) + " " + padded(pid, 8) + " " + padded(caller, 26) + " " + std::string(doing) + "\n";
+}
+}  // namespace
 
 namespace {
 std::string activity = "starting";
@@ -52,9 +69,9 @@ int connect_trusted(const std::string& path, const platform::AttachPlace& place)
     if (peer && platform::attach_peer_trusted(place, *peer)) return fd;
     platform::attach_disconnect(fd);
     if (peer)
-        std::printf("Left alone: %s is served by user %u.\n", path.c_str(), *peer);
+        say("Left alone: " + path + " is served by user " + std::to_string(*peer) + ".\n");
     else
-        std::printf("Left alone: %s is served by an unknown user.\n", path.c_str());
+        say("Left alone: " + path + " is served by an unknown user.\n");
     return left_alone;
 }
 
@@ -63,7 +80,7 @@ const std::vector<platform::AttachPlace>& places() {
     static const std::vector<platform::AttachPlace> all = [] {
         std::vector<platform::AttachPlace> p = platform::attach_places();
         for (const platform::AttachPlace& place : p)
-            if (!place.refused.empty()) std::printf("Refused runtime directory: %s.\n", place.refused.c_str());
+            if (!place.refused.empty()) say("Refused runtime directory: " + place.refused + ".\n");
         return p;
     }();
     return all;
@@ -93,12 +110,12 @@ std::vector<Door> list_doors() {
 }
 
 void print_doors(const std::vector<Door>& doors) {
-    std::printf("%-5s %-8s %-26s %s\n", "Node", "Process", "Caller", "Doing");
+    say(listing_row("Node", "Process", "Caller", "Doing"));
     for (const Door& d : doors) {
         if (d.hello)
-            std::printf("%-5d %-8ld %-26s %s\n", d.hello->node, d.pid, d.hello->caller.c_str(), d.hello->doing.c_str());
+            say(listing_row(std::to_string(d.hello->node), std::to_string(d.pid), d.hello->caller, d.hello->doing));
         else
-            std::printf("%-5s %-8ld %-26s %s\n", "?", d.pid, "?", "not answering");
+            say(listing_row("?", std::to_string(d.pid), "?", "not answering"));
     }
 }
 
@@ -109,24 +126,24 @@ bool number(const char* text, long& value) {
 }
 
 int usage() {
-    std::fputs("Usage: gabblery attach [NODE | --pid PID]\n", stderr);
+    platform::write_standard_error("Usage: gabblery attach [NODE | --pid PID]\n");
     return 2;
 }
 
 int attach_to(const Door& door) {
     const int fd = connect_trusted(door.path, *door.place);
     if (fd < 0) {
-        if (fd != left_alone) std::printf("The door of process %ld has gone.\n", door.pid);
+        if (fd != left_alone) say("The door of process " + std::to_string(door.pid) + " has gone.\n");
         return 1;
     }
     std::string buffer;
     const auto m = platform::attach_receive(fd, buffer, hello_wait_ms);
     if (!m || m->type != platform::attach_msg::hello) {
         if (m && m->type == platform::attach_msg::refused)
-            std::printf("The door of process %ld refused: %s.\n", door.pid,
-                        platform::attach_printable(m->payload).c_str());
+            say("The door of process " + std::to_string(door.pid) +
+                " refused: " + platform::attach_printable(m->payload) + ".\n");
         else
-            std::printf("The door of process %ld does not answer.\n", door.pid);
+            say("The door of process " + std::to_string(door.pid) + " does not answer.\n");
         platform::attach_disconnect(fd);
         return 1;
     }
@@ -134,18 +151,21 @@ int attach_to(const Door& door) {
     const int node = hello ? hello->node : 0;
     const std::string hint = "Attached to node " + std::to_string(node) + " (process " + std::to_string(door.pid) +
                              "). Ctrl-] detaches.";
-    std::printf("%s\n", hint.c_str());
-    std::fflush(stdout);
+    say(hint + "\n");
     // Ctrl-C is a key for the door; only the window's own endings end this.
     platform::install_signal_handlers();
     platform::set_break_check(false);
     const platform::AttachEnd end = platform::attach_view(fd, std::move(buffer), hint);
     platform::attach_disconnect(fd);
     switch (end) {
-    case platform::AttachEnd::detached: std::printf("Detached from node %d; the door goes on.\n", node); return 0;
-    case platform::AttachEnd::door_ended: std::printf("The door on node %d has ended.\n", node); return 0;
+    case platform::AttachEnd::detached:
+        say("Detached from node " + std::to_string(node) + "; the door goes on.\n");
+        return 0;
+    case platform::AttachEnd::door_ended: say("The door on node " + std::to_string(node) + " has ended.\n"); return 0;
     case platform::AttachEnd::terminal_gone: return 0;
-    case platform::AttachEnd::no_terminal: std::fputs("gabblery attach needs a terminal.\n", stderr); return 1;
+    case platform::AttachEnd::no_terminal:
+        platform::write_standard_error("gabblery attach needs a terminal.\n");
+        return 1;
     }
     return 0;
 }
@@ -174,7 +194,7 @@ int attach_command(int argc, char** args) {
         if (!doors.empty())
             print_doors(doors);
         else if (!any_refused)
-            std::printf("No door can be attached.\n");
+            say("No door can be attached.\n");
         return 0;
     }
     long wanted = 0;
@@ -185,13 +205,13 @@ int attach_command(int argc, char** args) {
         if (by_pid ? d.pid == wanted : (d.hello && d.hello->node == wanted)) found.push_back(std::move(d));
     if (found.empty()) {
         if (by_pid)
-            std::printf("No door of process %ld can be attached.\n", wanted);
+            say("No door of process " + std::to_string(wanted) + " can be attached.\n");
         else
-            std::printf("No door on node %ld can be attached.\n", wanted);
+            say("No door on node " + std::to_string(wanted) + " can be attached.\n");
         return 1;
     }
     if (found.size() > 1) {
-        std::printf("Several doors run as node %ld; attach to one with --pid:\n", wanted);
+        say("Several doors run as node " + std::to_string(wanted) + "; attach to one with --pid:\n");
         print_doors(found);
         return 1;
     }

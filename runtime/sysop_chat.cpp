@@ -16,9 +16,9 @@
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
 #include "runtime/door_input.hpp"
+#include "runtime/saved_screen.hpp"
 #include "runtime/serial.hpp"
 #include "runtime/status_line.hpp"
-#include "runtime/sysop.hpp"
 
 namespace runtime {
 
