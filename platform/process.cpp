@@ -83,6 +83,17 @@ bool termination_requested() { return terminate_flag != 0; }
 int ending_signal() { return ending_signal_number; }
 int ending_signal_sender() { return ending_signal_pid == ::getpid() ? 0 : static_cast<int>(ending_signal_pid); }
 
+std::string_view ending_signal_name(int signal) {
+    switch (signal) {
+    case SIGHUP: return "SIGHUP";
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    default: return {};
+    }
+}
+
+bool is_hangup_signal(int signal) { return signal == SIGHUP; }
+
 void halt_if_terminated() {
     if (!terminate_flag) return;
     terminate_flag = 0;  // the exit steps may wait for output; they must not halt again

@@ -6,6 +6,8 @@
 // steps in one written order (app/door_ending.cpp), with halting() true.
 #pragma once
 
+#include <string_view>
+
 namespace platform {
 
 // What ends the door, carrying its exit code.
@@ -41,6 +43,10 @@ int ending_signal();
 // The process that sent it; 0 when it came from the kernel (a terminal's
 // hang-up) or from the door itself (its line's hang-up).
 int ending_signal_sender();
+// "SIGHUP", "SIGTERM" or "SIGINT" for the signals that end the door; empty
+// for any other.
+std::string_view ending_signal_name(int signal);
+bool is_hangup_signal(int signal);
 // Halts with code 0 when SIGHUP or SIGTERM has arrived.
 void halt_if_terminated();
 

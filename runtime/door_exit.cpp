@@ -1,7 +1,6 @@
 #include "runtime/door_exit.hpp"
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -164,7 +163,7 @@ SessionEnd door_end_cause() {
     const int signal = platform::ending_signal();
     if (signal == 0) return SessionEnd::quit;
     // The line's own hang-up, or the terminal's from the kernel.
-    if (signal == SIGHUP && platform::ending_signal_sender() == 0) return SessionEnd::carrier_lost;
+    if (platform::is_hangup_signal(signal) && platform::ending_signal_sender() == 0) return SessionEnd::carrier_lost;
     return SessionEnd::signal;
 }
 
@@ -181,11 +180,8 @@ std::string session_end_text(SessionEnd why, int signal, int sender, int error) 
     case SessionEnd::inactivity: return "inactivity";
     case SessionEnd::carrier_lost: return "carrier lost";
     case SessionEnd::signal: {
-        const char* name = signal == SIGHUP    ? "SIGHUP"
-                           : signal == SIGTERM ? "SIGTERM"
-                           : signal == SIGINT  ? "SIGINT"
-                                               : nullptr;
-        return "signal " + (name ? std::string(name) : std::to_string(signal)) +
+        const std::string_view name = platform::ending_signal_name(signal);
+        return "signal " + (!name.empty() ? std::string(name) : std::to_string(signal)) +
                (sender != 0 ? " from process " + std::to_string(sender) : std::string());
     }
     case SessionEnd::error: return "error " + std::to_string(error);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/check-layers on a planted source tree: quiet and 0 on includes that
-# go down a layer, then one error line for each bad include, and only those,
+# go down a layer (or one way inside one, or to the C++ standard library),
+# then one error line for each bad include and each loop, and only those,
 # with status 1.
 set -euo pipefail
 checker=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-layers
@@ -26,6 +27,10 @@ plant tests/unit/temp_dir.hpp '#pragma once'
 plant tests/unit/session_test.cpp '#include "app/session.hpp"' '#include "platform/screen.hpp"' \
   '#include "temp_dir.hpp"'
 plant bench/idle.cpp '#include "platform/screen.hpp"' '#include "app/session.hpp"'
+plant platform/cell.hpp '#pragma once'
+plant platform/cell.cpp '#include "platform/cell.hpp"' '#include <unistd.h>'
+plant platform/glyph.hpp '#pragma once' '#include "cell.hpp"'
+plant runtime/words.hpp '#pragma once' '#include <string_view>' '#include "runtime/door.hpp"'
 
 out=$("$checker" "$tree" 2>&1) || fail "a clean tree failed: $out"
 [ -z "$out" ] || fail "a clean tree printed: $out"
@@ -37,16 +42,25 @@ plant runtime/door.cpp '  #  include "app/session.hpp"' '#include "tests/unit/te
 plant runtime/door.hpp '#include "./../app/session.hpp"'
 plant app/session.cpp '#include "platform/screen.hpp"' '#include "bench/proc_cpu.hpp"'
 plant app/extra/view.hpp '#include "../../platform/screen.hpp"'
+# The operating system's headers above platform/; rooms around a loop.
+plant runtime/door.cpp '#include <unistd.h>'
+plant app/session.cpp '#include <cstdio>'
+plant platform/cell.cpp '#include "platform/glyph.hpp"'
+plant runtime/door.hpp '#include "runtime/words.hpp"'
 
 expected='app/extra/view.hpp:1: error: app/ may include only app/ and runtime/ headers, not platform/screen.hpp
 app/session.cpp:3: error: app/ may include only app/ and runtime/ headers, not platform/screen.hpp
 app/session.cpp:4: error: app/ may include only app/ and runtime/ headers, not bench/proc_cpu.hpp
+app/session.cpp:5: error: only platform/ may include system headers, not <cstdio>
+error: these include each other around a loop: platform/cell platform/glyph
+error: these include each other around a loop: runtime/door runtime/words
 platform/screen.cpp:4: error: platform/ may include only platform/ headers, not runtime/door.hpp
 platform/screen.cpp:5: error: platform/ may include only platform/ headers, not app/session.hpp
 platform/screen.cpp:6: error: platform/ may include only platform/ headers, not app/session.hpp
 platform/screen.hpp:3: error: platform/ may include only platform/ headers, not app/session.hpp
 runtime/door.cpp:3: error: runtime/ may include only runtime/ and platform/ headers, not app/session.hpp
 runtime/door.cpp:4: error: runtime/ may include only runtime/ and platform/ headers, not tests/unit/temp_dir.hpp
+runtime/door.cpp:5: error: only platform/ may include system headers, not <unistd.h>
 runtime/door.hpp:3: error: runtime/ may include only runtime/ and platform/ headers, not app/session.hpp'
 status=0
 out=$("$checker" "$tree" 2>&1) || status=$?
