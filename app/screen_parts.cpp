@@ -38,4 +38,17 @@ void write_username_row() {
     });
 }
 
+std::string shown_place(std::string_view location, bool local, std::string_view local_words) {
+    if (!location.empty()) return std::string(location);
+    return local ? std::string(local_words) : std::string();
+}
+
+void write_name_and_place(std::string_view name, std::string_view place, std::string_view tail, RunEnd end) {
+    if (place.empty()) {
+        write_runs({{color::yellow, name}, {color::white, tail, end}});
+        return;
+    }
+    write_runs({{color::yellow, name}, {color::white, ", "}, {color::yellow, place}, {color::white, tail, end}});
+}
+
 }  // namespace app
