@@ -21,6 +21,11 @@ std::string trim_blanks(std::string_view s) {
     return std::string(s);
 }
 
+std::string location_text(std::string_view line) {
+    const bool empty = line.find_first_not_of(" ,") == std::string_view::npos;
+    return empty ? std::string() : std::string(line);
+}
+
 std::string drop_path(std::string_view name) { return door_config.drop_file_dir.str() + std::string(name); }
 
 namespace {
