@@ -139,6 +139,7 @@ void alias_selection() {
         }
     }
     presence_write();
+    door_set_caller_shown(session_state.alias.str());
 }
 
 void main_menu() {

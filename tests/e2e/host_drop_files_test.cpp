@@ -52,8 +52,8 @@ TEST_P(HostDropFiles, WwivsSecondsAreTheMinutesTheCallerHas) {
 
 TEST_P(HostDropFiles, DorinfoGraphicsTwoIsAnAnsiCallerAndACommaCityIsNone) {
     HostDoor d("RBBS", "DORINFO1.DEF",
-               crlf_lines({"ENIGMA BBS", "SYS", "OP", "COM1", "38400 BAUD,N,8,1", "0", "BOB", "SMITH", ", ", "2",
-                           "100", "60"}),
+               crlf_lines({"ENIGMA BBS", "SYS", "OP", "COM1", "38400 BAUD,N,8,1", "0", "BOB", "SMITH", ", ", "2", "100",
+                           "60"}),
                GetParam());
     ASSERT_TRUE(d.both_show(std::string(question)));
     d.caller.send("y");
