@@ -26,6 +26,7 @@ platform::AttachHello door_hello() {
     for (char c : caller_shown.empty() ? caller_info.user_name.str() : caller_shown)
         platform::append_utf8(h.caller, platform::cp437_to_unicode(static_cast<std::uint8_t>(c)));
     h.doing = runtime_state.sysop_chat_active ? std::string("sysop chat") : activity;
+    if (platform::console().terminal_taken) h.doing += " (headless: console in use)";
     return h;
 }
 
