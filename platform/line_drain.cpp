@@ -71,8 +71,7 @@ void wait_until_read(int fd, std::int64_t last_write_ms, std::int64_t until_ms) 
     if (fd < 0) return;
     if (pty(fd)) {
         const std::int64_t settled = std::min(last_write_ms + pty_settle_ms, until_ms);
-        for (std::int64_t now = clock().monotonic_ms(); now < settled; now = clock().monotonic_ms())
-            nap(settled - now);
+        for (std::int64_t now = clock().monotonic_ms(); now < settled; now = clock().monotonic_ms()) nap(settled - now);
         return;
     }
     for (;;) {

@@ -333,9 +333,9 @@ DoorChild::DoorChild(const ChildSetup& setup) {
     std::vector<std::string> argv_s{GABBLERY_BINARY};
     argv_s.insert(argv_s.end(), setup.args.begin(), setup.args.end());
     std::vector<std::string> env_s;
-    for (char** e = environ; *e; ++e)
+    for (char** e = environ; *e && !setup.only_env; ++e)
         if (std::strncmp(*e, "GABBLERY_", 9) != 0 && std::strncmp(*e, "TERM=", 5) != 0) env_s.emplace_back(*e);
-    env_s.emplace_back("TERM=xterm");
+    if (!setup.only_env) env_s.emplace_back("TERM=xterm");
     for (auto& [k, v] : setup.env) env_s.push_back(k + "=" + v);
     std::vector<char*> argv, envp;
     for (auto& s : argv_s) argv.push_back(s.data());

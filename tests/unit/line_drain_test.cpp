@@ -26,7 +26,10 @@ TEST(LineDrain, WhereTheBytesWrittenStandInASequence) {
         {EscapeState::text, "\x1b[0;3", EscapeState::csi, 8},
         {EscapeState::csi, "7;40m", EscapeState::text, 0},
         {EscapeState::escape, "[", EscapeState::csi, 8},
-        {EscapeState::text, "\x1b" "7", EscapeState::text, 0},  // a two-byte sequence
+        {EscapeState::text,
+         "\x1b"
+         "7",
+         EscapeState::text, 0},  // a two-byte sequence
         {EscapeState::text, "\x1b[1;23r\xC4", EscapeState::text, 0},
     };
     for (const auto& c : cases) {
