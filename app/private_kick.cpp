@@ -71,7 +71,7 @@ DialogEnd ask_node(Purpose purpose) {
 void recipient_screen(std::string_view title, std::size_t rule_width, std::string_view node_text,
                       const PresenceRecord& r) {
     const std::string alias = neutralise_controls(r.alias);
-    const std::string place = shown_place(neutralise_controls(r.location), r.speed == "0", "Local User");
+    const std::string place = shown_place(r, "Local User");
     door_clear_screen();
     write_runs({
         {color::yellow, title, line_end},
