@@ -88,6 +88,34 @@ TEST_P(CallerScreens, ScrolledChatLinesAndTheMenuSitOnTheSameRowsForBoth) {
     EXPECT_GT(raw.rfind("\x1b[r"), raw.rfind("\x1b[1;23r"));
 }
 
+// Sysop chat from a scrolled chat mode, and back: both screens stay alike.
+TEST_P(CallerScreens, SysopChatFromScrolledChatModeKeepsTheRowsAlike) {
+    WiredDoor d(Wiring::stdio, true, {}, 1, {}, GetParam());
+    ASSERT_TRUE(d.to_chat_mode());
+    for (int i = 1; i <= 12; ++i) {
+        d.caller.send("line " + std::to_string(i) + "\r");
+        ASSERT_TRUE(d.both_show("\u2514> line " + std::to_string(i)));
+    }
+    d.sysop.send("\x1b[21~");  // F10
+    ASSERT_TRUE(d.both_show("[ Chat Mode ]"));
+    d.sysop.send("\rs1\rs2\rs3\rs4\rs5\rs6\rs7\rs8\rs9\rs10\rsysop after");
+    ASSERT_TRUE(d.both_show("sysop after"));
+    d.caller.send("\rc1\rc2\rc3\rc4\rc5\rc6\rc7\rc8\rc9\rc10\rc11\rcaller after");
+    ASSERT_TRUE(d.both_show("caller after"));
+    d.door->settle(200);
+    EXPECT_TRUE(same_rows(d.sysop, d.caller.view()));
+    d.sysop.send("\x1b");
+    ASSERT_TRUE(d.door->wait_for([&] { return !d.sysop.contains("[ Chat Mode ]"); }));
+    d.door->settle(200);
+    EXPECT_TRUE(same_rows(d.sysop, d.caller.view()));
+    EXPECT_EQ(d.caller.view().cursor().row, d.sysop.cursor().row);
+    d.caller.send("after sysop chat\r");
+    ASSERT_TRUE(d.both_show("\u2514> after sysop chat"));
+    d.door->settle(200);
+    EXPECT_TRUE(same_rows(d.sysop, d.caller.view()));
+    EXPECT_EQ(d.caller.view().cursor().row, d.sysop.cursor().row);
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialects, CallerScreens, testing::Values(Dialect::ansi_bbs, Dialect::xterm),
                          [](const auto& p) { return dialect_name(p.param); });
 
