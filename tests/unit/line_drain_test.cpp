@@ -1,6 +1,8 @@
 #include "platform/line_drain.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <thread>
 
 #include "platform/clock.hpp"
+#include "platform/line_fd.hpp"
 
 namespace {
 using platform::EscapeState;
@@ -71,6 +74,36 @@ TEST(LineDrain, WaitsUntilThePeerHasRead) {
     EXPECT_GE(platform::clock().monotonic_ms(), start + 100);
     ::close(sv[0]);
     ::close(sv[1]);
+}
+
+// Output dropped while a burst stands half written (a pseudo-terminal whose
+// reader stopped, filled to a different point each time): what the reader
+// gets in the end never stops inside a sequence.
+TEST(LineDrain, DroppedOutputEndsOutsideASequence) {
+    std::string pattern;
+    for (int i = 0; i < 2000; ++i) pattern += "\x1b[0;37;40mX";
+    for (std::size_t fill = 0; fill < 11; ++fill) {
+        int master = -1, slave = -1;
+        ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        auto line = platform::fd_line({slave, slave, true}, {});
+        line->send(std::string(fill, 'x'));
+        for (int i = 0; i < 4; ++i) line->send(pattern);  // more than the terminal takes
+        line->flush();
+        line->discard();
+        std::string got;
+        auto take = [&] {
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+                got.append(buffer, static_cast<std::size_t>(n));
+        };
+        take();
+        line->close();
+        take();
+        EXPECT_EQ(platform::escape_state_after(EscapeState::text, got), EscapeState::text)
+            << "filled with " << fill << ": " << testing::PrintToString(got.substr(got.size() - 12));
+        ::close(master);
+    }
 }
 
 }  // namespace
