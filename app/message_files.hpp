@@ -33,7 +33,8 @@ static_assert(kick_sender_marker.size() == 33 && kick_order_marker.size() == 77)
 
 bool is_kick_order(std::string_view origin, std::string_view text);
 
-// The caller's origin line: the location, or "Local Logon" without one.
+// The caller's origin line: the location; without one, "Local Logon" for a
+// local session and nothing for a remote caller.
 std::string sender_origin();
 
 // The slot, counting from `from`, that the next message goes into: the
@@ -69,6 +70,11 @@ void collect_messages();
 // name a ringing sender gives them, without a listing, and the walk goes at
 // least up to `highest_rung`.
 void collect_rung_messages(int highest_rung);
+
+// Deletes a pending message of the own node for its sweep; one this door
+// may not delete (another user's, in a sticky directory) is left, not to be
+// shown, and reported once.
+void sweep_message_file(const std::string& name);
 
 void show_message(const ChatMessage& m);
 [[noreturn]] void show_kicked_off();
