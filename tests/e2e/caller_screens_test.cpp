@@ -3,6 +3,7 @@
 // a private-message dialog gives the chat screen back, and once chat lines
 // scroll, the caller's rows stay the sysop's rows.
 #include <string>
+#include <tuple>
 
 #include "line_harness.hpp"
 
@@ -11,11 +12,14 @@ namespace {
 
 struct CallerScreens : testing::TestWithParam<Dialect> {};
 
-// Node 1 is a DOOR32.SYS caller (no location), node 2 a DOOR.SYS caller
-// from "Far Away".
-TEST_P(CallerScreens, ARemoteCallerWithoutALocationIsNotCalledLocal) {
-    WiredDoor one(Wiring::door32_telnet, true, {}, 1, {}, GetParam());
-    WiredDoor two(Wiring::stdio, true, {}, 2, one.site.node_dir, GetParam());
+// Node 1 is a DOOR32.SYS caller (no location): comm type 2, or comm type 0
+// with the caller's socket as WWIV writes it; node 2 a DOOR.SYS caller from
+// "Far Away".
+struct WithoutLocation : testing::TestWithParam<std::tuple<Wiring, Dialect>> {};
+
+TEST_P(WithoutLocation, ARemoteCallerWithoutALocationIsNotCalledLocal) {
+    WiredDoor one(std::get<0>(GetParam()), true, {}, 1, {}, std::get<1>(GetParam()));
+    WiredDoor two(Wiring::stdio, true, {}, 2, one.site.node_dir, std::get<1>(GetParam()));
     for (WiredDoor* d : {&one, &two}) ASSERT_TRUE(d->to_chat_mode());
 
     // The own prompt, the line at the other node, the who list and the
@@ -115,6 +119,13 @@ TEST_P(CallerScreens, SysopChatFromScrolledChatModeKeepsTheRowsAlike) {
     EXPECT_TRUE(same_rows(d.sysop, d.caller.view()));
     EXPECT_EQ(d.caller.view().cursor().row, d.sysop.cursor().row);
 }
+
+INSTANTIATE_TEST_SUITE_P(Door32, WithoutLocation,
+                         testing::Combine(testing::Values(Wiring::door32_telnet, Wiring::door32_local_socket),
+                                          testing::Values(Dialect::ansi_bbs, Dialect::xterm)),
+                         [](const auto& p) {
+                             return wiring_name(std::get<0>(p.param)) + dialect_name(std::get<1>(p.param));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Dialects, CallerScreens, testing::Values(Dialect::ansi_bbs, Dialect::xterm),
                          [](const auto& p) { return dialect_name(p.param); });
