@@ -112,7 +112,8 @@ TEST_F(PrivateKick, PrivateMessageReachesOnlyItsRecipient) {
     EXPECT_EQ(read("Msg2.1"), "Ann\r\n\r\nPRIVATE : " + std::string(245, 'z') + "\r\n");
     EXPECT_FALSE(dir.has("Msg3.1"));
     EXPECT_FALSE(dir.has("Msg1.1"));
-    EXPECT_TRUE(transcript().ends_with("Message > " + std::string(250, 'z') + "\n")) << transcript();
+    // The editor keeps what fits behind "PRIVATE : " and rings for the rest.
+    EXPECT_TRUE(transcript().ends_with("Message > " + std::string(245, 'z') + "\a\n")) << transcript();
 
     // The recipient shows it like any message; node 3 has nothing.
     line.sent.clear();
