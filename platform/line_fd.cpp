@@ -49,7 +49,8 @@ struct FdLine final : CallerLine {
     bool gone = false;
     bool closed = false;
     // What was written so far (line_drain): where it stands in a sequence,
-    // when it was last written to, and whether output was dropped.
+    // when it was last written to, and whether output was dropped since the
+    // last send.
     EscapeState written = EscapeState::text;
     std::int64_t last_write_ms = -1;
     bool dropped = false;
@@ -108,6 +109,7 @@ struct FdLine final : CallerLine {
 
     void send(std::string_view bytes) override {
         if (gone) return;
+        dropped = false;  // what was dropped before is followed by what is sent now
         if (options.telnet)
             telnet::encode(bytes, queue);
         else
