@@ -8,17 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/presence_record.hpp"
 #include "runtime/counted_string.hpp"
 
 namespace app {
-
-// Each field as wide as the door writes it, so that a planted file cannot
-// push a longer text into another node's rows and prompts.
-struct PresenceRecord {
-    runtime::CountedString<25> alias;
-    runtime::String255 location;       // empty for a local logon
-    runtime::CountedString<11> speed;  // a 32-bit number as text; "0" for a local session
-};
 
 // Before the welcome question: a presence name of the own node taken by
 // anything but a regular file is a start-up failure naming it, and an

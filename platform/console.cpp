@@ -75,8 +75,10 @@ ConsoleOpenFailure console_open(int callers_line_fd) {
     std::unique_ptr<SysopTerminal> terminal;
     ConsoleOpenFailure failure;
     if (choice.kind == ConsoleChoice::Kind::device) {
-        terminal = open_tty_terminal(choice.path);
-        if (!terminal && choice.named) failure = {choice.path, errno ? errno : ENOTTY};
+        console().terminal_taken = claim_console_terminal(choice.path, console().claim_fd) == ConsoleClaim::busy;
+        if (!console().terminal_taken) terminal = open_tty_terminal(choice.path);
+        if (!terminal && choice.named && !console().terminal_taken) failure = {choice.path, errno ? errno : ENOTTY};
+        if (!terminal) release_console_claim(console().claim_fd);
     }
     console().size_notice_for_ms = size_notice_time(std::getenv("GABBLERY_SIZE_NOTICE_MS"));
     // The controlling terminal may turn out to be the caller's line.
@@ -91,6 +93,7 @@ void console_release_if_line(int callers_line_fd) {
     const ConsoleChoice choice = choose_console(std::getenv("GABBLERY_CONSOLE"), controlling_tty_is(callers_line_fd));
     if (choice.kind != ConsoleChoice::Kind::headless) return;
     console_attach(nullptr, false);
+    release_console_claim(con.claim_fd);
     con.keys.clear();
     con.pending.clear();
 }
@@ -104,6 +107,7 @@ void console_close() {
     con.terminal->write(render_end(con.screen, con.terminal->size()));
     wait_remove_source(con.terminal->input_fd());
     con.terminal.reset();
+    release_console_claim(con.claim_fd);
 }
 
 void console_flush() {

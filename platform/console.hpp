@@ -22,7 +22,8 @@ void console_attach(std::unique_ptr<SysopTerminal> terminal, bool sysop_known);
 // terminal; `callers_line_fd` is the caller's line when it is a descriptor.
 // A terminal that GABBLERY_CONSOLE names and that cannot be opened gives
 // its path and errno value (the console is then headless); error 0 means
-// no failure. A missing controlling terminal simply leaves it headless.
+// no failure. A missing controlling terminal, or a terminal that is already
+// another live door's console, simply leaves it headless.
 struct ConsoleOpenFailure {
     std::string path;
     int error = 0;

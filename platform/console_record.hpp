@@ -28,6 +28,11 @@ struct LocalConsole {
     // Nothing is drawn on the terminal until it is known not to be the
     // caller's line (console_show).
     bool held = false;
+    // The claim on the terminal (console_choice), -1 when none is held; and
+    // whether the terminal chosen was another live door's console, which
+    // leaves this one headless.
+    int claim_fd = -1;
+    bool terminal_taken = false;
     // A terminal smaller than the screen is told so once, for a while.
     bool size_checked = false;
     std::string size_notice;

@@ -75,6 +75,7 @@ void door_console_close() { platform::console_close(); }
 
 void door_shutdown() {
     door_set_color(color::light_grey, color::black);
+    door_caller_scroll_area(0);
     serial_close();
     platform::Screen& s = platform::console().screen;
     s.attr = 0x07;
