@@ -59,7 +59,6 @@ struct RuntimeState {
     std::int64_t start_ms = 0;  // the monotonic clock at start_time: spans are elapsed time
     bool status_help_shown = false;
     std::uint16_t saved_cursor_shape = 0xFFFF;
-    std::uint16_t video_segment = 0xB800;
     MultitaskerKind multitasker = MultitaskerKind::none;
     bool sysop_chat_active = false;
     // The caller's last key was CR: a NUL or LF straight after it is the

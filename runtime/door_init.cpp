@@ -11,7 +11,6 @@
 #include "runtime/door_config.hpp"
 #include "runtime/door_exit.hpp"
 #include "runtime/door_input.hpp"
-#include "runtime/multitasker.hpp"
 #include "runtime/serial.hpp"
 #include "runtime/status_line.hpp"
 #include "runtime/sysop.hpp"
@@ -48,9 +47,7 @@ void door_init(int argc, char** argv) {
     platform::descriptors_raise_limit();
     // The last option stands in for argv[0], which nothing reads.
     command_line = CommandLine{argc - options.taken, argv + options.taken, options.drop_path};
-    runtime_state.multitasker = multitasker_detect();
     if (!options.error.empty()) door_startup_failure(options.error);
-    // The video segment stays B800h: the console is never in monochrome mode 7.
     read_config();
     if (command_line.param_count() >= 2) {
         door_config.irq_override = static_cast<std::int16_t>(value_of(command_line.param(2)));
@@ -58,8 +55,7 @@ void door_init(int argc, char** argv) {
             door_startup_failure("\xfe ERROR: Invalid Nonstandard IRQ!");
     }
     serial_held_hook = door_serve_while_held;
-    if (const std::string failure = serial_open(caller_info.com_port, door_config.irq_override); !failure.empty())
-        door_startup_failure(failure);
+    if (const std::string failure = serial_open(caller_info.com_port); !failure.empty()) door_startup_failure(failure);
     door_caller_line_settled();
     serial_configure(door_config.locked_baud != 0 ? door_config.locked_baud : caller_info.baud_rate, 8, 'N', 1);
     const platform::TimeOfDay now = platform::clock().time_of_day();

@@ -16,22 +16,9 @@ bool os2_new(MultitaskerProbe& p) { return p.dos_major() >= 20 && p.dos_minor() 
 // Indexed by kind; the order decides between hosts that would both answer.
 constexpr Test presence_tests[] = {nullptr, desqview, windows_enhanced, os2_old, os2_new};
 
-struct LinuxProbe final : MultitaskerProbe {
-    std::uint8_t desqview_al() override { return 0xFF; }
-    std::uint8_t windows_al() override { return 0x00; }
-    std::uint8_t dos_major() override { return 0; }
-    std::uint8_t dos_minor() override { return 0; }
-    void release(MultitaskerKind) override {}
-};
-
 MultitaskerProbe* recorded_probe = nullptr;
 MultitaskerKind recorded = MultitaskerKind::none;
 }  // namespace
-
-MultitaskerProbe& host_probe() {
-    static LinuxProbe probe;
-    return probe;
-}
 
 MultitaskerKind multitasker_detect(MultitaskerProbe& probe) {
     recorded_probe = &probe;
@@ -44,8 +31,6 @@ MultitaskerKind multitasker_detect(MultitaskerProbe& probe) {
     }
     return recorded;
 }
-
-MultitaskerKind multitasker_detect() { return multitasker_detect(host_probe()); }
 
 void multitasker_release() {
     if (recorded != MultitaskerKind::none && recorded_probe) recorded_probe->release(recorded);

@@ -1,7 +1,7 @@
 // Multitasking hosts. The detection tables are kept as logic over a probe of
-// the host, which answers the questions a DOS program would ask; on Linux
-// none of the four hosts exists, and idle time goes back to the system
-// through the blocking wait instead.
+// the host, which answers the questions a DOS program would ask. On Linux
+// none of the four hosts exists, so the door never probes: the kind stays
+// none, and idle time goes back to the system through the blocking wait.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +23,7 @@ struct MultitaskerProbe {
     virtual void release(MultitaskerKind kind) = 0;
 };
 
-// The probe of this host: every test answers absent.
-MultitaskerProbe& host_probe();
-
 MultitaskerKind multitasker_detect(MultitaskerProbe& probe);
-MultitaskerKind multitasker_detect();
 void multitasker_release();
 
 }  // namespace runtime

@@ -155,10 +155,8 @@ void wait_while_xoff() {
     while (held_by_xoff() && serial_carrier()) held_sleep(false, -1, carrier_look_ms);
 }
 
-void open_on(platform::CallerLine* line, std::int16_t port, std::int16_t irq) {
+void open_on(platform::CallerLine* line) {
     the_line = line;
-    the_port.port = port;
-    the_port.irq = irq;
     ring_reset(the_port.ring);
     the_port.modem_control |= 0x0B;
     apply_modem_control();
@@ -176,7 +174,7 @@ const SerialPort& serial_port() { return the_port; }
 void serial_abandon_waits() { waits_abandoned = true; }
 
 namespace {
-std::string open_callers_line(std::int16_t port, std::int16_t irq) {
+std::string open_callers_line(std::int16_t port) {
     if (the_port.open) return {};
     CallerLineWiring wiring;
     if (port >= 1 && port <= 4) {
@@ -203,15 +201,15 @@ std::string open_callers_line(std::int16_t port, std::int16_t irq) {
     platform::console_release_if_line(ends.in_fd);
     if (ends.out_fd != ends.in_fd) platform::console_release_if_line(ends.out_fd);
     owned_line = platform::fd_line(ends, choice.options);
-    open_on(owned_line.get(), port, irq);
+    open_on(owned_line.get());
     serial_line_label = choice.label + (choice.options.telnet ? ", telnet" : "");
     if (caller_info.baud_rate == 0) caller_info.baud_rate = nominal_line_speed;
     return {};
 }
 }  // namespace
 
-std::string serial_open(std::int16_t port, std::int16_t irq) {
-    if (std::string failure = open_callers_line(port, irq); !failure.empty()) return failure;
+std::string serial_open(std::int16_t port) {
+    if (std::string failure = open_callers_line(port); !failure.empty()) return failure;
     platform::console_show();
     return {};
 }
@@ -222,7 +220,7 @@ void serial_attach(platform::CallerLine* line) {
     owned_line.reset();
     if (line) {
         the_port.open = false;
-        open_on(line, 0, 0);
+        open_on(line);
     } else {
         the_port = SerialPort{};
         held_since_ms = -1;

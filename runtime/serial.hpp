@@ -15,8 +15,6 @@
 namespace runtime {
 
 struct SerialPort {
-    std::int16_t port = 0;
-    std::int16_t irq = 0;  // accepted for the command line; a host line has none
     bool open = false;
     bool cts_flow = true;
     std::uint8_t modem_control = 0;  // bit 0 DTR, bit 1 RTS, bit 3 OUT2
@@ -33,7 +31,7 @@ const SerialPort& serial_port();
 // that GABBLERY_LOCAL_LINE names. With none of them, a remote session goes
 // on as a local one. A line that cannot be opened gives the start-up
 // failure's message (empty when nothing failed).
-std::string serial_open(std::int16_t port, std::int16_t irq);
+std::string serial_open(std::int16_t port);
 void serial_configure(std::int32_t speed, int data_bits, char parity, int stop_bits);
 void serial_set_speed(std::int32_t speed);
 // Parity 0 none, 1 even, 2 odd.

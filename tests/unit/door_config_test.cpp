@@ -160,6 +160,5 @@ TEST(Multitasker, DetectionOrderAndTables) {
         multitasker_release();
         EXPECT_EQ(p.releases, c.kind == MultitaskerKind::none ? 0 : 1);
     }
-    EXPECT_EQ(multitasker_detect(), MultitaskerKind::none);  // this host
 }
 }  // namespace

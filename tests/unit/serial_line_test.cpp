@@ -265,7 +265,7 @@ TEST_F(PtyLine, SerialOpenTakesTheWiredLineAndGivesACallerOnItASpeed) {
     caller_info.com_port = 1;
     caller_info.baud_rate = 0;
     serial_attach(nullptr);
-    EXPECT_EQ(serial_open(1, 0), "");
+    EXPECT_EQ(serial_open(1), "");
     ASSERT_TRUE(serial_is_open());
     EXPECT_EQ(caller_info.baud_rate, 38400);
     remote_write("hi");
@@ -279,7 +279,7 @@ TEST_F(PtyLine, SerialOpenWithoutAnyLineRunsTheSessionLocally) {
     caller_info.baud_rate = 2400;
     serial_attach(nullptr);
     ::unsetenv("GABBLERY_LOCAL_LINE");
-    EXPECT_EQ(serial_open(0, 0), "");
+    EXPECT_EQ(serial_open(0), "");
     EXPECT_FALSE(serial_is_open());
     EXPECT_EQ(caller_info.baud_rate, 0);
 }
@@ -288,8 +288,7 @@ TEST_F(PtyLine, ALineThatCannotOpenIsAStartUpFailure) {
     ::setenv("GABBLERY_COM1", "/nonexistent/line", 1);
     caller_info.com_port = 1;
     serial_attach(nullptr);
-    EXPECT_EQ(serial_open(1, 0),
-              "\xfe ERROR: Unable to open COM1 line '/nonexistent/line' (No such file or directory)!");
+    EXPECT_EQ(serial_open(1), "\xfe ERROR: Unable to open COM1 line '/nonexistent/line' (No such file or directory)!");
     EXPECT_FALSE(serial_is_open());
 }
 }  // namespace
