@@ -301,13 +301,7 @@ void post_to_all_nodes(std::string_view text) {
 }
 
 int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {
-    int misses = 0;
-    for (int slot = 1; slot <= highest_message_slot; ++slot) {
-        if (!take(slot)) ++misses;
-        // Never reset: the walk stops at the fifteenth absent slot overall.
-        if (misses >= slot_miss_limit && !taken_above(slot)) return slot;
-    }
-    return highest_message_slot;
+    return walk_message_slots(take, taken_above);
 }
 
 namespace {

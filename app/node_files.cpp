@@ -15,17 +15,23 @@ namespace app {
 
 using namespace runtime;
 
-int sweep_message_slots(const std::function<bool(int)>& exists, const std::function<void(int)>& remove) {
+int walk_message_slots(const std::function<bool(int)>& visit, const std::function<bool(int)>& go_on) {
     int misses = 0;
     for (int slot = 1; slot <= highest_message_slot; ++slot) {
-        if (exists(slot))
-            remove(slot);
-        else
-            ++misses;
-        // Never reset: the walk stops at the fifteenth absent slot overall.
-        if (misses == slot_miss_limit) return slot;
+        if (!visit(slot)) ++misses;
+        if (misses >= slot_miss_limit && !go_on(slot)) return slot;
     }
     return highest_message_slot;
+}
+
+int sweep_message_slots(const std::function<bool(int)>& exists, const std::function<void(int)>& remove) {
+    return walk_message_slots(
+        [&](int slot) {
+            if (!exists(slot)) return false;
+            remove(slot);
+            return true;
+        },
+        [](int) { return false; });
 }
 
 namespace {

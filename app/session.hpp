@@ -44,6 +44,11 @@ bool caller_may_kick();
 // them stops at the slot_miss_limit-th absent one.
 inline constexpr int highest_message_slot = 999;
 inline constexpr int slot_miss_limit = 15;
+// The one walk over a node's slots from 1: `visit(slot)` false is a slot
+// found absent. Once slot_miss_limit are absent (never reset), the walk
+// stops at the first slot where `go_on(slot)` is false. Gives the slot it
+// stopped at, highest_message_slot when it went through.
+int walk_message_slots(const std::function<bool(int)>& visit, const std::function<bool(int)>& go_on);
 
 std::string presence_file_name(int node);
 std::string message_file_name(int node, int slot);

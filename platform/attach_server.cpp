@@ -11,6 +11,7 @@
 
 #include "platform/attach_socket.hpp"
 #include "platform/console_record.hpp"
+#include "platform/pc_keys.hpp"
 #include "platform/wait.hpp"
 
 namespace platform {
@@ -100,7 +101,7 @@ void take_keys(int fd, std::string_view payload) {
             queue.push_back(0);
             queue.push_back(keys[++i]);
             // Alt-D: this viewer's shell, unless one runs (its end is awaited).
-            if (keys[i] == 0x20 && !server.shell_running) server.shell_fd = fd;
+            if (keys[i] == pc_scan::alt_d && !server.shell_running) server.shell_fd = fd;
         } else {
             queue.push_back(keys[i]);
         }

@@ -11,14 +11,13 @@
 #include "platform/attach_protocol.hpp"
 #include "platform/attach_socket.hpp"
 #include "platform/console.hpp"
+#include "platform/pc_keys.hpp"
 #include "platform/shell.hpp"
 #include "platform/wait.hpp"
 
 namespace platform {
 
 namespace {
-constexpr std::uint8_t alt_d_scan = 0x20;
-
 struct View {
     std::string in;
     bool door_gone = false;
@@ -148,7 +147,7 @@ AttachEnd attach_view(int fd, std::string buffer, std::string_view hint) {
             if (k == 0 && !con.keys.empty()) {
                 keys.push_back(0);
                 keys.push_back(static_cast<char>(con.keys.front()));
-                if (con.keys.front() == alt_d_scan) asked_for_shell = true;
+                if (con.keys.front() == pc_scan::alt_d) asked_for_shell = true;
                 con.keys.pop_front();
             } else if (k == attach_detach_key) {
                 detach = true;

@@ -27,6 +27,7 @@
 #include <array>
 
 #include "platform/cp437.hpp"
+#include "platform/escape_bytes.hpp"
 
 namespace platform {
 
@@ -34,7 +35,7 @@ namespace {
 
 constexpr std::uint8_t esc = 0x1B;
 constexpr std::uint8_t nul_scan = 0x03;
-constexpr std::size_t max_csi_body = 32;
+constexpr std::size_t max_csi_body = escape_sequence_limit;
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -147,9 +148,9 @@ struct Seq {
     int p[2] = {0, 0};  // the first two; 0 when empty
 };
 
-bool is_param(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
-bool is_inter(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
-bool is_final(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+constexpr bool is_param(std::uint8_t b) { return parameter_byte(b); }
+constexpr bool is_inter(std::uint8_t b) { return intermediate_byte(b); }
+constexpr bool is_final(std::uint8_t b) { return final_byte(b); }
 
 void add_param_byte(Seq& s, std::uint8_t b) {
     if (s.np == 0) s.np = 1;

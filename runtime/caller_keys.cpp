@@ -5,9 +5,9 @@ namespace runtime {
 namespace {
 constexpr std::uint8_t esc = 0x1B;
 
-bool parameter(std::uint8_t c) { return c >= 0x30 && c <= 0x3F; }
-bool intermediate(std::uint8_t c) { return c >= 0x20 && c <= 0x2F; }
-bool final_byte(std::uint8_t c) { return c >= 0x40 && c <= 0x7E; }
+using platform::final_byte;
+using platform::intermediate_byte;
+using platform::parameter_byte;
 // The byte after ESC that makes Alt and a key: a printable ASCII byte or a
 // high byte (a CP437 glyph). A control byte, ESC included, is a key of its own.
 bool alt_key(std::uint8_t c) { return (c >= 0x20 && c <= 0x7E) || c >= 0x80; }
@@ -26,8 +26,8 @@ CallerSequence scan_caller_sequence(std::span<const std::uint8_t> bytes) {
     for (; at < bytes.size(); ++at) {
         if (at == caller_sequence_max) return {Status::whole, at};
         const std::uint8_t c = bytes[at];
-        if (parameter(c) && !in_intermediates) continue;
-        if (intermediate(c) && kind == '[') {
+        if (parameter_byte(c) && !in_intermediates) continue;
+        if (intermediate_byte(c) && kind == '[') {
             in_intermediates = true;
             continue;
         }

@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/escape_bytes.hpp"
+
 namespace runtime {
 
 // A sequence longer than this is cut: its first bytes count as the whole.
-inline constexpr std::size_t caller_sequence_max = 32;
+inline constexpr std::size_t caller_sequence_max = platform::escape_sequence_limit;
 
 struct CallerSequence {
     enum class Status {

@@ -36,6 +36,8 @@ constexpr int hangup_look_ms = 100;
 constexpr std::int64_t held_output_limit_ms = 3 * 60'000;
 // A cursor-position report is a dozen bytes; the probe reads no more of it.
 constexpr int probe_reply_limit = 64;
+// Told on both sides when the caller's carrier is found gone.
+constexpr const char* carrier_lost_message = "Loss of Carrier Detected!  Returning to BBS!";
 
 bool remote() { return caller_is_remote(caller_info); }
 
@@ -235,7 +237,7 @@ std::int64_t door_serve_while_held(std::int64_t held_ms) {
         message = "Keyboard input time has expired!";
         why = SessionEnd::inactivity;
     } else if (!serial_carrier()) {
-        message = "Loss of Carrier Detected!  Returning to BBS!";
+        message = carrier_lost_message;
         pause = false;
         why = SessionEnd::carrier_lost;
     }
@@ -259,8 +261,7 @@ std::uint8_t door_read_local_key() {
 
 void door_watch_begin(InputWatch& w) {
     start_watch(w);
-    if (remote() && !serial_carrier())
-        watchdog_ending(SessionEnd::carrier_lost, "Loss of Carrier Detected!  Returning to BBS!", false);
+    if (remote() && !serial_carrier()) watchdog_ending(SessionEnd::carrier_lost, carrier_lost_message, false);
 }
 
 bool door_watched_wait(InputWatch& w, int max_ms) {
@@ -349,8 +350,7 @@ void door_check_hangup() {
     if (now >= last_look && now - last_look < hangup_look_ms && last_look != 0) return;
     last_look = now;
     platform::halt_if_terminated();
-    if (remote() && !serial_carrier())
-        watchdog_ending(SessionEnd::carrier_lost, "Loss of Carrier Detected!  Returning to BBS!", false);
+    if (remote() && !serial_carrier()) watchdog_ending(SessionEnd::carrier_lost, carrier_lost_message, false);
 }
 
 void door_idle_wait(int max_ms) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/pc_keys.hpp"
 #include "runtime/door.hpp"
 
 namespace runtime {
@@ -33,8 +34,6 @@ extern void (*sysop_chat_hook)();
 extern void (*drop_to_dos_hook)();
 
 // Scan codes of the sysop's keys.
-namespace sysop_key {
-inline constexpr std::uint8_t f6 = 0x40, f7 = 0x41, f9 = 0x43, f10 = 0x44, alt_d = 0x20, home = 0x47;
-}
+namespace sysop_key = platform::pc_scan;
 
 }  // namespace runtime
