@@ -1,8 +1,8 @@
 // Door input: the local keyboard and the caller's bytes merged into one
-// stream, with the watchdog (minute refreshes of the status line, the
-// inactivity and time endings, lost carrier) and the sysop's keys. Every
-// loop keeps its order of tests but sleeps in the platform wait between
-// passes, until a key, a byte, or the next second.
+// stream (caller_input), watched (watchdog), with the sysop's keys acted on
+// (sysop_keys); line input; the caller's bytes with a deadline and the
+// ANSI probe. Every loop keeps its order of tests but sleeps in the
+// platform wait between passes, until a key, a byte, or the next second.
 #include "runtime/door_input.hpp"
 
 #include <algorithm>
@@ -14,182 +14,23 @@
 #include "platform/console.hpp"
 #include "platform/process.hpp"
 #include "platform/wait.hpp"
+#include "runtime/caller_input.hpp"
 #include "runtime/caller_keys.hpp"
 #include "runtime/door_exit.hpp"
-#include "runtime/multitasker.hpp"
 #include "runtime/serial.hpp"
-#include "runtime/status_line.hpp"
+#include "runtime/sysop_keys.hpp"
+#include "runtime/watchdog.hpp"
 
 namespace runtime {
 
-void (*sysop_chat_hook)() = nullptr;
-void (*drop_to_dos_hook)() = nullptr;
-
 namespace {
-// The watch step changes only at whole seconds of the session.
-constexpr int watch_interval_ms = 1000;
-// How often a long pass without waits (a backlog taken or posted) looks for
-// a hang-up.
-constexpr int hangup_look_ms = 100;
-// Output held this long counts as the caller's inactivity: the three
-// minutes after which the watchdog ends a silent session.
-constexpr std::int64_t held_output_limit_ms = 3 * 60'000;
 // A cursor-position report is a dozen bytes; the probe reads no more of it.
 constexpr int probe_reply_limit = 64;
-// Told on both sides when the caller's carrier is found gone.
-constexpr const char* carrier_lost_message = "Loss of Carrier Detected!  Returning to BBS!";
+
+// When door_read_key last ran the watch step.
+std::int64_t last_step_ms = 0;
 
 bool remote() { return caller_is_remote(caller_info); }
-
-// An unfinished escape sequence (or a lone ESC) at the front of the caller's
-// bytes, and since when it has been that long.
-struct CallerPending {
-    std::size_t length = 0;
-    std::int64_t since_ms = 0;
-};
-CallerPending caller_pending;
-
-// The caller's unread bytes from the oldest, as many as a sequence can take.
-std::vector<std::uint8_t> caller_front() {
-    const ReceiveRing& r = serial_port().ring;
-    std::vector<std::uint8_t> front;
-    for (std::size_t i = r.head; i != r.tail && front.size() <= caller_sequence_max; i = (i + 1) % r.cells.size())
-        front.push_back(r.cells[i]);
-    return front;
-}
-
-void drop_caller_bytes(std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) serial_rx_byte();
-}
-
-// Drops the escape sequences at the front of what the caller sent; true
-// when a byte is left to be taken as a key. A sequence must be whole among
-// the bytes that have arrived: what is unfinished after the quiet time is
-// dropped, or, when it is a lone ESC, is the ESC key.
-// Set when the last look stopped after a ring of sequences: what is left in
-// the ring is then no reason to skip the wait.
-bool flood_cut = false;
-
-bool caller_key_ready() {
-    flood_cut = false;
-    if (!remote()) return false;
-    // A flood of sequences is dropped a ring at a time, so the wait around
-    // this still sees the sysop's keys and the clock.
-    std::size_t dropped = 0;
-    while (dropped < serial_port().ring.cells.size() && serial_rx_ready()) {
-        const ReceiveRing& r = serial_port().ring;
-        const std::uint8_t front = r.cells[r.head];
-        if (std::exchange(runtime_state.caller_enter_open, false) && (front == 0 || front == '\n')) {
-            serial_rx_byte();
-            ++dropped;
-            continue;
-        }
-        if (front != 0x1B) break;  // the common case, without a copy
-        CallerSequence seq = scan_caller_sequence(caller_front());
-        if (seq.status == CallerSequence::Status::unfinished) {
-            serial_receive();  // the rest may be on the line already
-            seq = scan_caller_sequence(caller_front());
-        }
-        if (seq.status == CallerSequence::Status::none) break;
-        if (seq.status == CallerSequence::Status::unfinished) {
-            const std::int64_t now = platform::clock().monotonic_ms();
-            if (caller_pending.length != seq.used) caller_pending = {seq.used, now};
-            if (now - caller_pending.since_ms < platform::esc_quiet_ms) return false;
-            caller_pending = {};
-            if (seq.used == 1) return true;
-        }
-        caller_pending = {};
-        drop_caller_bytes(seq.used);
-        dropped += seq.used;
-    }
-    caller_pending = {};
-    flood_cut = dropped >= serial_port().ring.cells.size();
-    return !flood_cut && serial_rx_ready();
-}
-
-[[noreturn]] void watchdog_ending(SessionEnd why, const char* message, bool pause) {
-    door_note_end(why);
-    door_goto_xy(1, 23);
-    door_set_color(color::yellow, color::black);
-    door_writeln("");
-    door_writeln(message);
-    if (pause) {
-        serial_flush();  // the caller reads the message during the pause
-        platform::console_delay(1000);
-    }
-    door_halt(0);
-}
-
-void act_on_sysop_key(std::uint8_t scan) {
-    switch (scan) {
-    case sysop_key::f6:
-        caller_info.minutes_allowed = static_cast<std::int16_t>(caller_info.minutes_allowed - 5);
-        status_line_show(false);
-        break;
-    case sysop_key::f7:
-        caller_info.minutes_allowed = static_cast<std::int16_t>(caller_info.minutes_allowed + 5);
-        status_line_show(false);
-        break;
-    case sysop_key::f9: door_note_end(SessionEnd::sysop_key), door_halt(0);
-    case sysop_key::f10:
-        if (!runtime_state.sysop_chat_active && sysop_chat_hook) sysop_chat_hook();
-        break;
-    case sysop_key::alt_d:
-        if (drop_to_dos_hook) drop_to_dos_hook();
-        break;
-    case sysop_key::home:
-        runtime_state.status_help_shown = !runtime_state.status_help_shown;
-        status_line_show(true);
-        break;
-    default: break;
-    }
-}
-
-// The sysop's keys that act while output is held, taken out of the queue
-// wherever they stand. The others keep their order for the next key wait:
-// F10 and Alt-D write to the caller, whose output is what is held.
-bool acts_while_held(std::uint8_t scan) {
-    return scan == sysop_key::f6 || scan == sysop_key::f7 || scan == sysop_key::f9 || scan == sysop_key::home;
-}
-
-void act_on_held_sysop_keys() {
-    platform::console_key_waiting();
-    auto& keys = platform::console().keys;
-    std::vector<std::uint8_t> scans;
-    for (std::size_t i = 0; i + 1 < keys.size();) {
-        if (keys[i] != 0) {
-            ++i;
-        } else if (acts_while_held(keys[i + 1])) {
-            scans.push_back(keys[i + 1]);
-            keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(i),
-                       keys.begin() + static_cast<std::ptrdiff_t>(i + 2));
-        } else {
-            i += 2;
-        }
-    }
-    for (std::uint8_t scan : scans) {
-        // The caller's side takes nothing now: the ending does not wait for it.
-        if (scan == sysop_key::f9) serial_abandon_waits();
-        act_on_sysop_key(scan);
-    }
-}
-
-void start_watch(InputWatch& w) {
-    w.minute_mark = session_seconds();
-    status_line_show(false);
-    w.expiry_count = 0;
-}
-
-void watch_step(InputWatch& w) {
-    if (seconds_since(w.minute_mark, session_seconds()) > 60) {
-        status_line_show(false);
-        w.minute_mark = session_seconds();
-        ++w.expiry_count;
-        if (w.expiry_count == 3) watchdog_ending(SessionEnd::inactivity, "Keyboard input time has expired!", true);
-    }
-    if (time_left_minutes() < 1) watchdog_ending(SessionEnd::time_limit, "Sorry, your time has expired!", true);
-    if (runtime_state.multitasker != MultitaskerKind::none) multitasker_release();
-}
 
 // Sleeps until a key or a byte arrives, or `timeout_ms` passes; a wait for
 // the caller alone (`for_keys` false) sleeps on while a local key waits.
@@ -203,9 +44,9 @@ void idle(int timeout_ms, bool for_keys = true) {
     // sequence from the caller waits out its quiet time instead.
     const bool key = platform::console_key_waiting();
     if (for_keys && key) return;
-    if (caller_pending.length != 0)
+    if (caller_sequence_unfinished())
         timeout_ms = timeout_ms < 0 ? platform::esc_quiet_ms : std::min(timeout_ms, platform::esc_quiet_ms);
-    else if (remote() && serial_rx_ready() && !flood_cut)
+    else if (remote() && serial_rx_ready() && !caller_flood_cut())
         return;
     platform::wait_for_activity(platform::console_wait_limit(timeout_ms));
 }
@@ -218,7 +59,7 @@ Got poll_sources(std::uint8_t& v) {
         v = door_read_local_key();
         return v != 0 ? Got::key : Got::sysop_key;
     }
-    if (caller_key_ready()) {
+    if (caller_drop_to_key()) {
         v = door_read_caller_key();
         return Got::byte;
     }
@@ -226,50 +67,12 @@ Got poll_sources(std::uint8_t& v) {
 }
 }  // namespace
 
-std::int64_t door_serve_while_held(std::int64_t held_ms) {
-    act_on_held_sysop_keys();
-    const char* message = nullptr;
-    bool pause = true;
-    SessionEnd why = SessionEnd::time_limit;
-    if (time_left_minutes() < 1) {
-        message = "Sorry, your time has expired!";
-    } else if (held_ms > held_output_limit_ms) {
-        message = "Keyboard input time has expired!";
-        why = SessionEnd::inactivity;
-    } else if (!serial_carrier()) {
-        message = carrier_lost_message;
-        pause = false;
-        why = SessionEnd::carrier_lost;
-    }
-    if (!message) {
-        // The time left changes at the session's whole minutes; the carrier
-        // and the keys wake the wait themselves.
-        const std::int64_t session_ms = platform::clock().monotonic_ms() - runtime_state.start_ms;
-        const std::int64_t to_minute = session_ms < 0 ? watch_interval_ms : 60'000 - session_ms % 60'000;
-        return std::min(to_minute, held_output_limit_ms - held_ms + 1);
-    }
-    serial_abandon_waits();  // the message goes as far as the line takes it at once
-    watchdog_ending(why, message, pause);
-}
-
-std::uint8_t door_read_local_key() {
-    const std::uint8_t c = platform::console_read_key();
-    if (c != 0) return c;
-    act_on_sysop_key(platform::console_read_key());
-    return 0;
-}
-
-void door_watch_begin(InputWatch& w) {
-    start_watch(w);
-    if (remote() && !serial_carrier()) watchdog_ending(SessionEnd::carrier_lost, carrier_lost_message, false);
-}
-
 bool door_watched_wait(InputWatch& w, int max_ms) {
     while (platform::console_next_key_is_extended()) {
         door_read_local_key();
         door_watch_begin(w);
     }
-    if (platform::console_key_waiting() || caller_key_ready()) return true;
+    if (platform::console_key_waiting() || caller_drop_to_key()) return true;
     watch_step(w);
     // The watch steps run at least once a second, whatever the caller waits for.
     idle(max_ms < 0 ? watch_interval_ms : std::min(max_ms, watch_interval_ms));
@@ -279,7 +82,6 @@ bool door_watched_wait(InputWatch& w, int max_ms) {
 std::uint8_t door_read_key() {
     // A caller whose bytes never stop would otherwise keep every pass from
     // reaching the watch step: it runs at least once a second regardless.
-    static std::int64_t last_step_ms = 0;
     std::uint8_t v = 0;
     Got got = Got::sysop_key;
     while (got == Got::sysop_key) {
@@ -304,15 +106,7 @@ bool door_key_waiting() {
     // mode's scans) then goes on, instead of blocking in door_read_key until
     // the caller types.
     while (platform::console_next_key_is_extended()) door_read_local_key();
-    return platform::console_key_waiting() || caller_key_ready();
-}
-
-bool door_caller_key_waiting() { return caller_key_ready(); }
-
-std::uint8_t door_read_caller_key() {
-    const std::uint8_t c = serial_rx_byte();
-    runtime_state.caller_enter_open = c == '\r';
-    return c;
+    return platform::console_key_waiting() || caller_drop_to_key();
 }
 
 void door_read_line(String255& line, std::size_t keep) {
@@ -344,15 +138,6 @@ void door_read_line(String255& line, std::size_t keep) {
     door_writeln("");
 }
 
-void door_check_hangup() {
-    static std::int64_t last_look = 0;
-    const std::int64_t now = platform::clock().monotonic_ms();
-    if (now >= last_look && now - last_look < hangup_look_ms && last_look != 0) return;
-    last_look = now;
-    platform::halt_if_terminated();
-    if (remote() && !serial_carrier()) watchdog_ending(SessionEnd::carrier_lost, carrier_lost_message, false);
-}
-
 void door_idle_wait(int max_ms) {
     if (!door_key_waiting()) idle(max_ms);
 }
@@ -361,7 +146,7 @@ std::int16_t serial_wait_byte(std::uint16_t seconds) {
     std::uint16_t last = platform::bios_ticks();
     std::int32_t budget = 18 * seconds;
     while (serial_carrier()) {
-        act_on_held_sysop_keys();  // the sysop can end a probe that never ends
+        sysop_keys_act_while_held();  // the sysop can end a probe that never ends
         if (serial_rx_ready()) return serial_rx_byte();
         const std::uint16_t ticks = platform::bios_ticks();
         if (ticks != last) {
@@ -385,6 +170,12 @@ bool door_detect_ansi() {
     bool more = true;
     for (int i = 0; i < probe_reply_limit && more && serial_carrier(); ++i) more = serial_wait_byte(1) != -1;
     return true;
+}
+
+void door_input_reset() {
+    last_step_ms = 0;
+    caller_input_reset();
+    watchdog_reset();
 }
 
 }  // namespace runtime

@@ -4,6 +4,7 @@
 #include "runtime/ansi_local.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
+#include "runtime/door_input.hpp"
 #include "runtime/serial.hpp"
 #include "runtime/sysop_attach.hpp"
 
@@ -17,6 +18,7 @@ void runtime_reset() {
     command_line = CommandLine{};
     ansi_local_state() = AnsiLocalState{};
     door_exit_reset();
+    door_input_reset();
     door_set_activity("starting");
     platform::platform_reset();
 }

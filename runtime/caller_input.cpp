@@ -1,0 +1,98 @@
+// The caller's bytes taken as keys: the escape sequences of their
+// terminal's function and arrow keys dropped, the NUL or LF that completes
+// an Enter dropped, a flood of sequences cut a ring at a time.
+#include "runtime/caller_input.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "platform/clock.hpp"
+#include "platform/console.hpp"
+#include "runtime/caller_keys.hpp"
+#include "runtime/serial.hpp"
+
+namespace runtime {
+
+namespace {
+bool remote() { return caller_is_remote(caller_info); }
+
+// An unfinished escape sequence (or a lone ESC) at the front of the caller's
+// bytes, and since when it has been that long.
+struct CallerPending {
+    std::size_t length = 0;
+    std::int64_t since_ms = 0;
+};
+
+// The caller's unread bytes from the oldest, as many as a sequence can take.
+std::vector<std::uint8_t> caller_front() {
+    const ReceiveRing& r = serial_port().ring;
+    std::vector<std::uint8_t> front;
+    for (std::size_t i = r.head; i != r.tail && front.size() <= caller_sequence_max; i = (i + 1) % r.cells.size())
+        front.push_back(r.cells[i]);
+    return front;
+}
+
+void drop_caller_bytes(std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) serial_rx_byte();
+}
+
+// What the caller's bytes left to the next look: an unfinished sequence at
+// their front, and whether the last look stopped after a ring of sequences
+// (what is left in the ring is then no reason to skip the wait).
+struct CallerInputState {
+    CallerPending pending;
+    bool flood_cut = false;
+};
+CallerInputState state;
+}  // namespace
+
+bool caller_drop_to_key() {
+    state.flood_cut = false;
+    if (!remote()) return false;
+    // A flood of sequences is dropped a ring at a time, so the wait around
+    // this still sees the sysop's keys and the clock.
+    std::size_t dropped = 0;
+    while (dropped < serial_port().ring.cells.size() && serial_rx_ready()) {
+        const ReceiveRing& r = serial_port().ring;
+        const std::uint8_t front = r.cells[r.head];
+        if (std::exchange(runtime_state.caller_enter_open, false) && (front == 0 || front == '\n')) {
+            serial_rx_byte();
+            ++dropped;
+            continue;
+        }
+        if (front != 0x1B) break;  // the common case, without a copy
+        CallerSequence seq = scan_caller_sequence(caller_front());
+        if (seq.status == CallerSequence::Status::unfinished) {
+            serial_receive();  // the rest may be on the line already
+            seq = scan_caller_sequence(caller_front());
+        }
+        if (seq.status == CallerSequence::Status::none) break;
+        if (seq.status == CallerSequence::Status::unfinished) {
+            const std::int64_t now = platform::clock().monotonic_ms();
+            if (state.pending.length != seq.used) state.pending = {seq.used, now};
+            if (now - state.pending.since_ms < platform::esc_quiet_ms) return false;
+            state.pending = {};
+            if (seq.used == 1) return true;
+        }
+        state.pending = {};
+        drop_caller_bytes(seq.used);
+        dropped += seq.used;
+    }
+    state.pending = {};
+    state.flood_cut = dropped >= serial_port().ring.cells.size();
+    return !state.flood_cut && serial_rx_ready();
+}
+
+bool caller_sequence_unfinished() { return state.pending.length != 0; }
+bool caller_flood_cut() { return state.flood_cut; }
+bool door_caller_key_waiting() { return caller_drop_to_key(); }
+
+std::uint8_t door_read_caller_key() {
+    const std::uint8_t c = serial_rx_byte();
+    runtime_state.caller_enter_open = c == '\r';
+    return c;
+}
+
+void caller_input_reset() { state = CallerInputState{}; }
+
+}  // namespace runtime
