@@ -19,6 +19,8 @@ void runtime_reset() {
     ansi_local_state() = AnsiLocalState{};
     door_exit_reset();
     door_input_reset();
+    sysop_chat_hook = nullptr;
+    drop_to_dos_hook = nullptr;
     door_set_activity("starting");
     platform::platform_reset();
 }
