@@ -96,7 +96,7 @@ void parse_option_line(OptionsRead& read, std::string_view line, int line_number
     if (row->set(next, trimmed(text.substr(equals + 1))))
         read.options = next;
     else
-        read.problems.push_back({line_number, std::string(line), std::string(row->name) + " is " + std::string(row->values)});
+        read.problems.push_back({line_number, std::string(line), "not " + std::string(row->values)});
 }
 
 OptionsRead parse_door_options(std::span<const std::string> lines, int first_line) {
@@ -115,7 +115,7 @@ void apply_environment_options(OptionsRead& read, const EnvironmentLookup& looku
         if (r.set(next, trimmed(*value)))
             read.options = next;
         else
-            read.problems.push_back({0, name + "=" + *value, std::string(r.name) + " is " + std::string(r.values)});
+            read.problems.push_back({0, name + "=" + *value, "not " + std::string(r.values)});
     }
 }
 
