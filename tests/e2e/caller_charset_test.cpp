@@ -1,0 +1,104 @@
+// The caller's character set on the real door: callers whose terminals take
+// CP437 or UTF-8, set by a door.cfg option line, by GABBLERY_CHARSET, or
+// found out by asking the terminal, in both dialects. The caller picks a
+// name with a letter beyond ASCII and opens the who list, whose box is
+// drawn in CP437's line characters.
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "line_harness.hpp"
+
+namespace e2e {
+namespace {
+
+struct Case {
+    const char* name;
+    std::string option_lines;
+    std::vector<std::pair<std::string, std::string>> env;
+    Encoding terminal;
+    bool answers;  // the terminal answers a cursor-position request
+    bool utf8;     // what the door should send
+};
+
+const Case cases[] = {
+    {"Cp437ByDefault", "", {}, Encoding::cp437, true, false},
+    {"Utf8Line", "charset = utf8\r\n", {}, Encoding::utf8, false, true},
+    {"AutoAndAUtf8TerminalAnswers", "Charset=AUTO\r\n", {}, Encoding::utf8, true, true},
+    {"AutoAndACp437TerminalAnswers", "charset = auto\r\n", {}, Encoding::cp437, true, false},
+    {"AutoAndNoAnswer", "charset = auto\r\n", {}, Encoding::cp437, false, false},
+    {"TheEnvironmentWinsOverTheLine", "charset = cp437\r\n", {{"GABBLERY_CHARSET", "utf8"}}, Encoding::utf8, false,
+     true},
+};
+
+struct CallerCharsets : testing::TestWithParam<std::tuple<Case, Dialect>> {};
+
+TEST_P(CallerCharsets, TheCallerTypesAndSeesWhatTheSysopSees) {
+    const auto& [c, dialect] = GetParam();
+    WiredDoor d(Wiring::stdio, true, c.env, 1, {}, dialect, c.option_lines);
+    d.caller.set_terminal(c.terminal, c.answers);
+    // Bounded: an unanswered question delays the first screen by seconds.
+    ASSERT_TRUE(d.both_show(question));
+    EXPECT_TRUE(same_rows(d.sysop, d.caller.view()));
+    d.caller.send("y");
+    ASSERT_TRUE(d.both_show("Please select your username"));
+    d.caller.send("3");
+    d.door->settle(100);
+    // "Zoë" as the caller's terminal types it.
+    d.caller.send(c.terminal == Encoding::utf8 ? "Zo\xC3\xAB\r" : "Zo\x89\r");
+    ASSERT_TRUE(d.both_show("Please enter your choice ?"));
+    d.caller.send("2");
+    ASSERT_TRUE(d.both_show("End of list"));
+    EXPECT_TRUE(d.caller.view().contains("Zoë")) << d.caller.view().dump();
+    EXPECT_TRUE(d.caller.view().contains("┌────────┬")) << d.caller.view().dump();
+    EXPECT_TRUE(d.caller.view().contains("╘════════╧")) << d.caller.view().dump();
+    EXPECT_TRUE(same_rows(d.sysop, d.caller.view()));
+    EXPECT_EQ(d.caller.view().cursor().col, d.sysop.cursor().col);
+    EXPECT_EQ(d.caller.view().cursor().row, d.sysop.cursor().row);
+    // CP437's top left corner goes as its byte, or never as that byte.
+    const std::string& raw = d.caller.screen().raw();
+    EXPECT_EQ(raw.find('\xDA') != std::string::npos, !c.utf8);
+    EXPECT_EQ(raw.find("\xE2\x94\x8C") != std::string::npos, c.utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CallerCharsets,
+                         testing::Combine(testing::ValuesIn(cases), testing::Values(Dialect::ansi_bbs, Dialect::xterm)),
+                         [](const auto& p) {
+                             return std::string(std::get<0>(p.param).name) + dialect_name(std::get<1>(p.param));
+                         });
+
+// Only `auto` asks, and only once: the other settings send the spec's
+// bytes from the first one on.
+TEST(CallerCharsetQuestion, OnlyAutoAsksTheTerminal) {
+    for (const Case& c : cases) {
+        WiredDoor d(Wiring::stdio, true, c.env, 1, {}, Dialect::xterm, c.option_lines);
+        d.caller.set_terminal(c.terminal, c.answers);
+        ASSERT_TRUE(d.both_show(question)) << c.name;
+        const std::string& raw = d.caller.screen().raw();
+        const bool automatic = c.option_lines.find("auto") != std::string::npos ||
+                               c.option_lines.find("AUTO") != std::string::npos;
+        const std::size_t asked = raw.find("\x1b[6n");
+        EXPECT_EQ(asked != std::string::npos, automatic) << c.name;
+        if (automatic) {
+            EXPECT_EQ(raw.find("\x1b[6n", asked + 1), std::string::npos) << c.name;
+        }
+    }
+}
+
+// A bad option line is the sysop's news, not the caller's: the door runs
+// on with the option at its default.
+TEST(CallerCharsetQuestion, ABadOptionLineIsShownToTheSysopAndTheDoorRunsOn) {
+    WiredDoor d(Wiring::stdio, true, {}, 1, {}, Dialect::xterm, "charset = latin1\r\n");
+    d.caller.set_terminal(Encoding::cp437, true);
+    const std::string notice = "Configuration line 10 'charset = latin1': not cp437, utf8 or auto, ignored";
+    ASSERT_TRUE(d.door->wait_for([&] { return d.sysop.contains(notice); })) << d.sysop.dump();
+    ASSERT_TRUE(d.both_show(question));
+    EXPECT_FALSE(d.caller.screen().raw().find("latin1") != std::string::npos);
+    EXPECT_EQ(d.caller.screen().raw().find("\x1b[6n"), std::string::npos);
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+}  // namespace e2e
