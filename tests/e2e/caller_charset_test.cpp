@@ -20,6 +20,7 @@ struct Case {
     Encoding terminal;
     bool answers;  // the terminal answers a cursor-position request
     bool utf8;     // what the door should send
+    Wiring wiring = Wiring::stdio;
 };
 
 const Case cases[] = {
@@ -28,15 +29,22 @@ const Case cases[] = {
     {"AutoAndAUtf8TerminalAnswers", "Charset=AUTO\r\n", {}, Encoding::utf8, true, true},
     {"AutoAndACp437TerminalAnswers", "charset = auto\r\n", {}, Encoding::cp437, true, false},
     {"AutoAndNoAnswer", "charset = auto\r\n", {}, Encoding::cp437, false, false},
-    {"TheEnvironmentWinsOverTheLine", "charset = cp437\r\n", {{"GABBLERY_CHARSET", "utf8"}}, Encoding::utf8, false,
+    {"TheEnvironmentWinsOverTheLine",
+     "charset = cp437\r\n",
+     {{"GABBLERY_CHARSET", "utf8"}},
+     Encoding::utf8,
+     false,
      true},
+    // Telnet's commands and FFh doubling work on the translated bytes.
+    {"Utf8OverTelnet", "charset = utf8\r\n", {}, Encoding::utf8, false, true, Wiring::door32_telnet},
+    {"AutoOverTelnet", "charset = auto\r\n", {}, Encoding::utf8, true, true, Wiring::door32_telnet},
 };
 
 struct CallerCharsets : testing::TestWithParam<std::tuple<Case, Dialect>> {};
 
 TEST_P(CallerCharsets, TheCallerTypesAndSeesWhatTheSysopSees) {
     const auto& [c, dialect] = GetParam();
-    WiredDoor d(Wiring::stdio, true, c.env, 1, {}, dialect, c.option_lines);
+    WiredDoor d(c.wiring, true, c.env, 1, {}, dialect, c.option_lines);
     d.caller.set_terminal(c.terminal, c.answers);
     // Bounded: an unanswered question delays the first screen by seconds.
     ASSERT_TRUE(d.both_show(question));
@@ -72,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, CallerCharsets,
 // bytes from the first one on.
 TEST(CallerCharsetQuestion, OnlyAutoAsksTheTerminal) {
     for (const Case& c : cases) {
-        WiredDoor d(Wiring::stdio, true, c.env, 1, {}, Dialect::xterm, c.option_lines);
+        WiredDoor d(c.wiring, true, c.env, 1, {}, Dialect::xterm, c.option_lines);
         d.caller.set_terminal(c.terminal, c.answers);
         ASSERT_TRUE(d.both_show(question)) << c.name;
         const std::string& raw = d.caller.screen().raw();
