@@ -106,6 +106,28 @@ TEST(CallerCharsetQuestion, ABadOptionLineIsShownToTheSysopAndTheDoorRunsOn) {
     EXPECT_EQ(d.caller.screen().raw().find("\x1b[6n"), std::string::npos);
 }
 
+// The harness's UTF-8 terminal itself: a character whole wherever the
+// line splits it, U+FFFD for a byte that is no part of one, and the
+// cursor-position report where the cursor stands.
+TEST(CallerCharsetTerminal, Utf8TerminalShowsCharactersAndAnswers) {
+    const std::string bytes = "\xE2\x94\x8C\xC3\xA9x\xA9\xC3y";
+    for (std::size_t split = 0; split <= bytes.size(); ++split) {
+        CallerScreen screen(Dialect::xterm);
+        screen.set_terminal(Encoding::utf8, true);
+        screen.feed(bytes.substr(0, split));
+        screen.feed(bytes.substr(split));
+        EXPECT_EQ(screen.view().row_text(1), "┌éx\uFFFD\uFFFDy") << split;
+        screen.feed("\x1b[6n");
+        EXPECT_EQ(screen.take_answers(), "\x1b[1;7R") << split;
+        EXPECT_EQ(screen.take_answers(), "");
+    }
+    CallerScreen cp437(Dialect::xterm);
+    cp437.set_terminal(Encoding::cp437, false);
+    cp437.feed("\xC3\xA9\x1b[6n");
+    EXPECT_EQ(cp437.view().row_text(1), "├⌐");
+    EXPECT_EQ(cp437.take_answers(), "");
+}
+
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace

@@ -79,6 +79,10 @@ void CallerScreen::feed(std::string_view bytes) {
     raw_.append(bytes);
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
+        if (!character_.empty() && (c & 0xC0) != 0x80) {  // a character cut short
+            character_.clear();
+            put_glyph("\uFFFD");
+        }
         if (!sequence_.empty()) {
             sequence_ += ch;
             if (sequence_.size() == 2 && c != '[') {  // not a control sequence: shown as it came
@@ -123,10 +127,6 @@ void CallerScreen::take_utf8(unsigned char c) {
                                               : 0;
     };
     const bool continuation = (c & 0xC0) == 0x80;
-    if (!character_.empty() && !continuation) {
-        character_.clear();
-        put_glyph("\uFFFD");
-    }
     if (character_.empty() && (continuation || length(c) == 0)) {
         put_glyph("\uFFFD");
         return;
