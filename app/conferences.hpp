@@ -1,7 +1,7 @@
 // The conference area: its name lives in the session; a node is a member
 // while a file "Confon.<n>" exists in the node directory (the door only
-// tests for it). Announcements go to the members as ordinary messages from
-// "Automated System".
+// tests for it). Announcements go to the other members on-line as ordinary
+// messages from "Automated System".
 #pragma once
 
 #include <string>
@@ -10,8 +10,8 @@
 namespace app {
 
 std::string conference_file_name(int node);
-// Delivers `text` from "Automated System" to every member node, the own
-// one included.
+// Delivers `text` from "Automated System" to every other member node that
+// is on-line.
 void announce_to_conference(std::string_view text);
 
 }  // namespace app

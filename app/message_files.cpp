@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <set>
 #include <vector>
 
 #include "app/foreign_text.hpp"
@@ -41,18 +43,56 @@ namespace {
 }
 
 // The message, written once under a hidden name, to be linked into the
-// slots of its recipients.
-void write_draft(NodeFileDraft& draft, std::string_view sender, std::string_view origin, std::string_view text) {
+// slots of its recipients. A failure names `shown`, the first slot it was
+// meant for, or the hidden file itself when it was meant for none.
+void write_draft(NodeFileDraft& draft, std::string_view shown, std::string_view sender, std::string_view origin,
+                 std::string_view text) {
     const std::string beside = presence_file_name(1);
-    if (const int e = door_draft_open(draft, beside)) write_failed(e, draft, beside);
+    auto failed = [&](int e) {
+        const std::string name = !shown.empty() ? std::string(shown) : !draft.path.empty() ? draft.path : draft.tried;
+        write_failed(e, draft, name);
+    };
+    if (const int e = door_draft_open(draft, beside)) failed(e);
     const std::string bytes = std::string(sender) + "\r\n" + std::string(origin) + "\r\n" + std::string(text) + "\r\n";
-    if (const int e = door_draft_write(draft, bytes)) write_failed(e, draft, beside);
-    if (const int e = door_draft_close(draft)) write_failed(e, draft, beside);
+    if (const int e = door_draft_write(draft, bytes)) failed(e);
+    if (const int e = door_draft_close(draft)) failed(e);
+}
+
+// The mark a sender leaves beside a node's slots when it replaced the
+// message in slot 999 of a node whose slots were all taken: a line was lost
+// there. It is a hidden name of the recipient's, so its sweep removes it.
+std::string lost_mark_name(std::string_view node_text) { return node_hidden_prefix(node_text) + "lost"; }
+
+constexpr int slot_skipped = -1;
+
+// Slot 999 holds something no sender may replace (a directory, a device,
+// another user's file in a sticky directory): this line skips the node.
+int skip_node(std::string_view name, std::string_view why) {
+    door_report_once("\xfe Message slot '" + std::string(name) + "' " + std::string(why) +
+                     ": lines for its node are skipped while it is there");
+    return slot_skipped;
+}
+
+// Whether a failed replacement of slot 999 means that what is there is not
+// the sender's to replace, rather than a directory that refuses writes.
+bool not_ours_to_replace(int e) { return e == EISDIR || e == ENOTEMPTY || e == EEXIST || e == EPERM; }
+
+// Replaces the message in slot 999, found as `there`, by the draft, leaving
+// the mark of a lost line first (the recipient may be taking the slot at
+// that moment). Returns the error, or slot_skipped when what is there is
+// not the sender's to replace.
+int replace_last_slot(const NodeFileDraft& draft, const std::string& there, std::string_view node_text) {
+    if (!door_file_there_exactly(there)) return skip_node(there, "holds no message file");
+    door_file_mark(lost_mark_name(node_text));
+    const int e = door_draft_link_replacing(draft, there);
+    if (not_ours_to_replace(e)) return skip_node(there, std::string("cannot be replaced (") + std::strerror(e) + ")");
+    return e;
 }
 
 // Links the draft into the lowest free slot of `node_text` as `look` saw
 // them. Returns the slot for the ring: 0 when the name is not the one a
-// rung recipient tries (a foreign spelling of slot 999 replaced).
+// rung recipient tries (a foreign spelling of slot 999 replaced), and
+// slot_skipped when the node gets nothing.
 int link_into_slot(NodeFileDraft& draft, const NodeDirectoryLook& look, std::string_view node_text) {
     const MessageSlots slots = look.message_slots(node_text);
     auto taken = [&slots](int s) { return !slots.name(s).empty(); };
@@ -62,8 +102,9 @@ int link_into_slot(NodeFileDraft& draft, const NodeDirectoryLook& look, std::str
         int e = 0;
         int rung = slot;
         if (slot == highest_message_slot && taken(slot)) {
-            e = door_draft_link_replacing(draft, slots.name(slot));
-            if (slots.name(slot) != name) rung = 0;
+            const std::string there = slots.name(slot);
+            e = replace_last_slot(draft, there, node_text);
+            if (there != name) rung = 0;
         } else {
             e = door_draft_link_new(draft, name);
             // Taken meanwhile by another sender: the next slot, or the
@@ -72,20 +113,70 @@ int link_into_slot(NodeFileDraft& draft, const NodeDirectoryLook& look, std::str
                 from = slot + 1;
                 continue;
             }
-            if (e == EEXIST) e = door_draft_link_replacing(draft, name);
+            if (e == EEXIST) e = replace_last_slot(draft, name, node_text);
         }
+        if (e == slot_skipped) return slot_skipped;
         if (e) write_failed(e, draft, name);
         return rung;
     }
 }
 
+// The slot name a failure to write the draft is reported under: the first
+// recipient's free slot as `look` saw it.
+std::string first_slot_name(const NodeDirectoryLook& look, std::string_view node_text) {
+    const MessageSlots slots = look.message_slots(node_text);
+    return message_file_name(node_text, find_message_slot([&slots](int s) { return !slots.name(s).empty(); }));
+}
+
 void write_message_file(std::string_view node_text, std::string_view sender, std::string_view origin,
                         std::string_view text) {
+    const NodeDirectoryLook look;
     NodeFileDraft draft;
-    write_draft(draft, sender, origin, text);
-    const int slot = link_into_slot(draft, NodeDirectoryLook(), node_text);
+    write_draft(draft, first_slot_name(look, node_text), sender, origin, text);
+    const int slot = link_into_slot(draft, look, node_text);
     door_draft_discard(draft);
-    door_bell_ring(node_bell_name(node_text), slot);
+    if (slot != slot_skipped) door_bell_ring(node_bell_name(node_text), slot);
+}
+
+// The messages this door found it cannot delete (another user's file in a
+// sticky directory): each was shown once, or swept, and is left where it
+// is; a file put in its place later is another message.
+std::set<NodeFileIdentity>& kept_messages() {
+    static std::set<NodeFileIdentity> kept;
+    return kept;
+}
+
+bool kept_already(std::string_view name) {
+    if (kept_messages().empty()) return false;
+    NodeFileIdentity id;
+    return door_file_identity(name, id) == 0 && kept_messages().count(id) > 0;
+}
+
+// The message file `name` (exactly as named, or as it was taken) failed to
+// go with `e`: one this door may not delete is remembered, reported once
+// and left. Any other failure is fatal and names `shown`.
+void keep_message(int e, const std::string& name, const std::string& shown) {
+    if (e != EPERM) door_fatal_io_error(e, "cannot delete", shown);
+    NodeFileIdentity id;
+    if (door_file_identity(name, id) == 0) kept_messages().insert(id);
+    door_report_once("\xfe Cannot delete message file '" + shown + "' (" + std::strerror(e) +
+                     "): it is left in its slot and not shown again");
+}
+
+// A message this door may not read (another user's, without rights for
+// its group): left in its slot, remembered, reported once. Like a slot
+// that holds no message, nothing was taken.
+bool keep_unreadable(const std::string& name) {
+    NodeFileIdentity id;
+    if (door_file_identity(name, id) == 0) kept_messages().insert(id);
+    door_report_once("\xfe Cannot read message file '" + name + "' (" + std::strerror(EACCES) +
+                     "): it is left in its slot");
+    return false;
+}
+
+// Deletes `name`, or keeps it as keep_message says.
+void discard_message(const std::string& name, const std::string& shown) {
+    if (const int e = door_file_erase(name)) keep_message(e, name, shown);
 }
 
 // Reads the message in `name` and deletes it; false when it is gone or
@@ -93,22 +184,26 @@ void write_message_file(std::string_view node_text, std::string_view sender, std
 // replaced by a sender, so a message there is first moved aside: what is
 // read and deleted is then exactly what was taken. Below it a slot changes
 // only when this node deletes it, and the name goes after its bytes are in.
+// A message this door may not move or delete is read where it is, shown
+// once and left.
 bool take_message(const std::string& name, bool replaceable, ChatMessage& m) {
     std::string taken = name;
     if (replaceable) {
-        if (door_file_open_test(name) != 0) return false;
+        if (const int e = door_file_open_test(name)) return e == EACCES && keep_unreadable(name);
         if (const int e = door_file_take(name, taken)) {
             if (e == ENOENT) return false;
-            door_fatal_io_error(e, "cannot delete", name);
+            if (e != EPERM) door_fatal_io_error(e, "cannot delete", name);
+            taken = name;
         }
     }
     TextFile f;
     if (const int e = text_open_node_file(f, taken)) {
+        if (e == EACCES && taken == name) return keep_unreadable(name);
         if (!replaceable) return false;
         // Swapped for something that is no message since the test: it was
         // planted in this node's own slot, and goes like a read message.
         if (e != ENOENT) door_fatal_io_error(e, "cannot open", name);
-        door_file_erase(taken);
+        if (taken != name) door_file_erase(taken);
         return false;
     }
     m.sender = text_read_line(f);
@@ -116,12 +211,23 @@ bool take_message(const std::string& name, bool replaceable, ChatMessage& m) {
     m.text = text_read_line(f);
     text_close(f);
     if (f.error > 0) door_fatal_io_error(f.error, "cannot read", name);
-    if (const int e = door_file_erase(taken)) {
+    if (const int e = door_file_erase(taken); e == ENOENT) {
         // Taken meanwhile by another copy of this node: it shows it.
-        if (!replaceable && e == ENOENT) return false;
+        if (!replaceable) return false;
         door_fatal_io_error(e, "cannot delete", name);
+    } else if (e != 0) {
+        keep_message(e, taken, name);
     }
     return true;
+}
+
+// Shows, once, that lines for this node were lost while its slots were all
+// taken, when a sender left the mark; the mark goes.
+void show_lost_lines(std::string_view node_text) {
+    const std::string mark = lost_mark_name(node_text);
+    if (!door_file_there_exactly(mark) || kept_already(mark)) return;
+    discard_message(mark, mark);
+    show_message({"Automated System", "Gabblery", "Lines for you were lost: all 999 message slots were full."});
 }
 }  // namespace
 
@@ -152,9 +258,12 @@ void deliver_kick_order(std::string_view node_text) {
 
 void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nodes, std::string_view sender,
                       std::string_view origin, std::string_view text) {
-    if (nodes.empty() || is_kick_order(origin, text)) return;
+    if (is_kick_order(origin, text)) return;
+    // Written also when nobody is there to get it: a directory that has gone
+    // or refuses writes is found when the caller speaks, not never.
     NodeFileDraft draft;
-    write_draft(draft, sender, origin, text);
+    write_draft(draft, nodes.empty() ? std::string() : first_slot_name(look, std::to_string(nodes.front())), sender,
+                origin, text);
     std::vector<int> slots;
     slots.reserve(nodes.size());
     for (int n : nodes) {
@@ -164,7 +273,8 @@ void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nod
     door_draft_discard(draft);
     // Rung once every slot is filled: woken recipients would otherwise
     // compete with the rest of the post for the processor and the directory.
-    for (std::size_t i = 0; i < nodes.size(); ++i) door_bell_ring(node_bell_name(std::to_string(nodes[i])), slots[i]);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (slots[i] != slot_skipped) door_bell_ring(node_bell_name(std::to_string(nodes[i])), slots[i]);
 }
 
 void post_to_all_nodes(std::string_view text) {
@@ -194,7 +304,10 @@ namespace {
 // there is none.
 bool take_and_show(int slot, const std::string& name) {
     ChatMessage m;
-    if (name.empty() || !take_message(name, slot == highest_message_slot, m)) return false;
+    if (name.empty()) return false;
+    if (kept_already(name)) return true;
+    if (slot == highest_message_slot) show_lost_lines(std::to_string(caller_info.node_number));
+    if (!take_message(name, slot == highest_message_slot, m)) return false;
     if (is_kick_order(m.origin, m.text)) show_kicked_off();
     show_message(m);
     door_check_hangup();
@@ -203,7 +316,13 @@ bool take_and_show(int slot, const std::string& name) {
 }  // namespace
 
 void collect_messages() {
-    const MessageSlots slots = NodeDirectoryLook().message_slots(std::to_string(caller_info.node_number));
+    const NodeDirectoryLook look;
+    // Gone, or made a file: every slot would look free and the chat would
+    // go on deaf.
+    if (look.listing.error == ENOENT || look.listing.error == ENOTDIR)
+        door_fatal_io_error(look.listing.error, "cannot read the node directory of",
+                            presence_file_name(caller_info.node_number));
+    const MessageSlots slots = look.message_slots(std::to_string(caller_info.node_number));
     const int highest = slots.highest();
     scan_message_slots([&slots](int slot) { return take_and_show(slot, slots.name(slot)); },
                        [highest](int slot) { return slot < highest; });
@@ -217,6 +336,11 @@ void collect_rung_messages(int highest_rung) {
             return door_file_there_exactly(name) && take_and_show(slot, name);
         },
         [highest_rung](int slot) { return slot < highest_rung; });
+}
+
+void sweep_message_file(const std::string& name) {
+    if (!file_exists(name) || kept_already(name)) return;
+    if (const int e = door_file_remove(name)) keep_message(e, name, name);
 }
 
 void show_message(const ChatMessage& m) {

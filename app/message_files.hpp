@@ -70,6 +70,11 @@ void collect_messages();
 // least up to `highest_rung`.
 void collect_rung_messages(int highest_rung);
 
+// Deletes a pending message of the own node for its sweep; one this door
+// may not delete (another user's, in a sticky directory) is left, not to be
+// shown, and reported once.
+void sweep_message_file(const std::string& name);
+
 void show_message(const ChatMessage& m);
 [[noreturn]] void show_kicked_off();
 

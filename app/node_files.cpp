@@ -5,6 +5,7 @@
 // only where the directory cannot be listed are the names tried one by one.
 #include <string>
 
+#include "app/message_files.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
@@ -33,7 +34,7 @@ void sweep_listed(const DirectoryListing& listing, int node) {
     const std::string presence = door_listing_find(listing, presence_file_name(node));
     if (file_exists(presence)) file_delete(presence);
     for (const std::string& name : door_listing_numbered(listing, message_file_prefix(node), highest_message_slot))
-        if (file_exists(name)) file_delete(name);
+        sweep_message_file(name);
     const std::string hidden = node_hidden_prefix(node_text);
     const std::string_view own = std::string_view(hidden).substr(listing.prefix.size());
     for (const std::string& name : listing.names)
@@ -56,7 +57,7 @@ void node_files_sweep() {
     }
     if (file_exists(presence)) file_delete(presence);
     sweep_message_slots([node](int slot) { return file_exists(message_file_name(node, slot)); },
-                        [node](int slot) { file_delete(message_file_name(node, slot)); });
+                        [node](int slot) { sweep_message_file(message_file_name(node, slot)); });
 }
 
 }  // namespace app

@@ -63,6 +63,12 @@ constexpr Run goodbye_lines[] = {
     {color::white, ""},
 };
 // clang-format on
+
+// The caller's word that a node file could not be written or read.
+constexpr Run chat_stopped[] = {
+    blank_line,
+    {color::light_red, "The chat has stopped: its files cannot be written or read.", line_end},
+};
 }  // namespace
 
 void read_door_settings() {
@@ -115,6 +121,7 @@ void farewell_screen() {
 }
 
 void door_exit_steps() {
+    if (session_state.node_dir_found && door_fatal_error_code() != 0) write_runs(chat_stopped);
     // Without a node directory there is nothing to sweep, and a second
     // report would follow the start-up failure.
     if (session_state.node_dir_found) node_files_sweep();

@@ -151,6 +151,16 @@ bool regular_file_exactly(std::string_view path) {
     return !path.empty() && ::lstat(host_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+int file_identity(std::string_view path, FileIdentity& id) {
+    struct stat st {};
+    if (path.empty()) return ENOENT;
+    if (::lstat(host_path(path).c_str(), &st) != 0) return errno;
+    id = FileIdentity{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                      static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                      static_cast<long long>(st.st_size)};
+    return 0;
+}
+
 bool is_directory(std::string_view path) {
     struct stat st {};
     return !path.empty() && ::stat(host_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);

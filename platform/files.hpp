@@ -60,6 +60,18 @@ bool is_directory(std::string_view path);
 // through a symbolic link).
 bool regular_file_exactly(std::string_view path);
 
+// What tells one file from another under the same name: a file left in
+// place and a file put there later differ in at least one of these.
+struct FileIdentity {
+    unsigned long long device = 0, inode = 0;
+    long long modified_ns = 0, size = 0;
+    bool operator==(const FileIdentity&) const = default;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+// The identity of `path`, exactly as written, not followed through a
+// symbolic link.
+int file_identity(std::string_view path, FileIdentity& id);
+
 // Whether the directory part of `path` (the current directory when there is
 // none) can be listed.
 int check_directory_of(std::string_view path);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,11 @@
 namespace platform {
 
 namespace {
+// Node files carry private lines: no rights for other users of the
+// machine; the group keeps what the umask gives it, for doors of several
+// users that share a group-writable directory.
+constexpr mode_t node_file_mode = 0660;
+
 unsigned long hidden_counter = 0;
 std::string owner_tag;
 
@@ -40,7 +46,7 @@ bool unsupported(int e) { return e == EPERM || e == EOPNOTSUPP || e == ENOSYS ||
 // exclusive create in place. Still exclusive; a reader may then see the
 // file before its bytes are in.
 int write_exclusive(const TempFile& t, const std::string& target) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, node_file_mode);
     if (fd < 0) return errno;
     int e = write_all(fd, t.bytes);
     if (::close(fd) != 0 && e == 0) e = errno;
@@ -65,7 +71,8 @@ int temp_create(TempFile& t, std::string_view beside) {
     t = TempFile{};
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = hidden_name(beside, ".tmp");
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        t.tried = name;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, node_file_mode);
         if (fd >= 0) {
             t.fd = fd;
             t.path = std::move(name);
@@ -138,6 +145,13 @@ void temp_discard(TempFile& t) {
     t.fd = -1;
     if (!t.path.empty()) ::unlink(t.path.c_str());
     t.path.clear();
+}
+
+int mark_file(std::string_view path) {
+    const std::string p = host_path(path);
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, node_file_mode);
+    if (fd < 0) return errno == EEXIST ? 0 : errno;
+    return ::close(fd) == 0 ? 0 : errno;
 }
 
 int take_file(std::string_view path, std::string& taken) {

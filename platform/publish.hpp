@@ -17,6 +17,7 @@ struct TempFile {
     int fd = -1;
     std::string path;   // empty once published or discarded
     std::string bytes;  // what was written, for file systems without links
+    std::string tried;  // the last name temp_create tried, for a report when it failed
 };
 
 // Hidden names made from now on carry `owner` (a node number), so that the
@@ -42,6 +43,10 @@ int temp_link_new(const TempFile& t, std::string_view target);
 int temp_link_replacing(const TempFile& t, std::string_view target);
 // Removes the temporary file, closing it first; errors are ignored.
 void temp_discard(TempFile& t);
+
+// Creates `path` as an empty file unless something has that name already
+// (which is fine: the mark is made); never opens what is there.
+int mark_file(std::string_view path);
 
 // Moves the file `path` (exactly as named) to a fresh hidden name beside
 // it and gives that name in `taken`; ENOENT when there was no such file.

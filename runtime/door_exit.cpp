@@ -1,6 +1,7 @@
 #include "runtime/door_exit.hpp"
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,20 +53,34 @@ void door_install_exit_handler(void (*handler)()) { platform::exit_chain_push(ha
 
 void door_set_break_check(bool on) { platform::set_break_check(on); }
 
+namespace {
+int fatal_code = 0;  // of the fatal I/O error being ended with
+}  // namespace
+
 void door_fatal_io_error(int code, std::string_view action, std::string_view path) {
+    // The exit steps may meet the broken directory again (the sweep, the
+    // own presence file): the first report stands for it.
+    if (platform::halting() && fatal_code != 0) platform::halt(fatal_code);
     const std::string report = "\xfe I/O error " + std::to_string(code) + " (" + std::strerror(code) +
                                "): " + std::string(action) + " '" + std::string(path) + "'";
-    // The exit steps may meet the same failure again (the sweep runs at
-    // start and at the end): it is reported once.
-    static std::string last_report;
-    if (!platform::halting() || report != last_report) {
-        last_report = report;
-        // Written straight to the screen: the path is the sysop's text, not
-        // door output with sequences in it.
-        platform::console_write("\r\n" + report + "\r\n");
-        report_elsewhere(report);
-    }
+    // Written straight to the screen: the path is the sysop's text, not
+    // door output with sequences in it.
+    platform::console_write("\r\n" + report + "\r\n");
+    report_elsewhere(report);
+    fatal_code = code;
+    // A test's terminator unwinds through here and lets the process go on.
+    struct Forget {
+        ~Forget() { fatal_code = 0; }
+    } forget;
     platform::halt(code);
+}
+
+int door_fatal_error_code() { return platform::halting() ? fatal_code : 0; }
+
+void door_report_once(std::string_view message) {
+    static std::set<std::string, std::less<>> reported;
+    if (!reported.insert(std::string(message)).second) return;
+    report_elsewhere(message);
 }
 
 void door_startup_failure(std::string_view message) {

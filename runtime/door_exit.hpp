@@ -9,10 +9,19 @@ namespace runtime {
 [[noreturn]] void door_halt(int code);
 
 // A failed file operation: a one-line report on the local console, standard
-// error and the system log (once, however often the same failure comes
-// back while the door ends), then the exit chain, and the error's code as
-// exit status.
+// error and the system log, then the exit chain, and the error's code as
+// exit status. Reported once: a failure that follows while the door ends
+// (its exit steps meet the same broken directory) is not reported again,
+// and the first one's code stays the exit status.
 [[noreturn]] void door_fatal_io_error(int code, std::string_view action, std::string_view path);
+// The code of the fatal I/O error that the door is ending with; 0 when it
+// is ending for another reason, or not ending.
+int door_fatal_error_code();
+
+// Trouble that does not stop the door (a slot a neighbour blocked, a file
+// it cannot delete): one line on standard error (unless that is the
+// caller's line) and in the system log, the first time the same line comes.
+void door_report_once(std::string_view message);
 
 void door_install_exit_handler(void (*handler)());
 

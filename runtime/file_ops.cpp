@@ -114,6 +114,8 @@ bool door_directory_notifies(std::string_view name) {
 
 int door_file_take(std::string_view name, std::string& taken) { return platform::take_file(name, taken); }
 int door_file_erase(std::string_view taken) { return platform::remove_exact(taken); }
+int door_file_identity(std::string_view name, NodeFileIdentity& id) { return platform::file_identity(name, id); }
+int door_file_mark(std::string_view name) { return platform::mark_file(name); }
 
 void door_watch_names(std::string_view prefix) {
     const std::string dir = platform::directory_part(prefix);

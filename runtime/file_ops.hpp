@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.hpp"
 #include "platform/node_bell.hpp"
 #include "platform/publish.hpp"
 
@@ -110,6 +111,12 @@ long long door_directory_stamp(std::string_view name);
 int door_file_take(std::string_view name, std::string& taken);
 // Deletes a file that was taken.
 int door_file_erase(std::string_view taken);
+
+// What tells the file `name` (exactly as named) from one put there later.
+using NodeFileIdentity = platform::FileIdentity;
+int door_file_identity(std::string_view name, NodeFileIdentity& id);
+// Creates the empty file `name` unless something has that name already.
+int door_file_mark(std::string_view name);
 
 // Wakes the door's waits when a name beginning with the last component of
 // `prefix` appears in the directory that holds it (node_dir + "Msg5." wakes

@@ -95,16 +95,16 @@ TEST_F(ChatMode, LongLineIsCutTo255InAll) {
     EXPECT_EQ(read("Msg2.1"), "Ann\r\nLocal Logon\r\na" + std::string(254, 'b') + "\r\n");
 }
 
-TEST_F(ChatMode, EntryIsAnnouncedToConferenceMembersOnly) {
+TEST_F(ChatMode, EntryIsAnnouncedToOtherConferenceMembersOnLineOnly) {
     dir.write("Confon.1", "");
     dir.write("CONFON.3", "");
+    dir.write("Confon.2", "");  // a member whose door is not running
     dir.write("Confon.9", "");  // above the highest node
     online(3, "Cy");
     type_keys("/q");
     chat_mode();
-    // The own node is a member: its first scan shows the announcement.
-    EXPECT_EQ(runs(7), "{0E}Automated System{0F}, {0E}Gabblery{0F}.");
-    EXPECT_EQ(row_text(8), "\xC0 Ann has just entered CHAT Mode ...");
+    // The own node is a member, but its caller knows of the entry.
+    EXPECT_EQ(screen_text().find("Automated System"), std::string::npos) << screen_text();
     EXPECT_EQ(read("Msg3.1"), "Automated System\r\nGabblery\r\nAnn has just entered CHAT Mode ... \r\n");
     EXPECT_EQ(message_files(), std::set<std::string>{"Msg3.1"});
 }

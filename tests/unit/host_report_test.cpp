@@ -86,12 +86,21 @@ TEST_F(HostReport, FatalErrorIsReportedOnce) {
     EXPECT_EQ(err.text(), bullet + report + "\n");
     EXPECT_EQ(syslog_lines().size(), 1u);
 
+    // Another failure in the exit steps is the same broken directory: the
+    // first report stands for it, and its code stays the exit status.
     CapturedStderr err2;
     platform::exit_chain_push([] { door_fatal_io_error(13, "cannot delete", "Nodes/Msg1.1"); });
-    EXPECT_EQ(ending_of([] { door_fatal_io_error(2, "cannot read the node directory of", "Nodes/Whoson.1"); }), 13);
+    EXPECT_EQ(ending_of([] { door_fatal_io_error(2, "cannot read the node directory of", "Nodes/Whoson.1"); }), 2);
     err2.restore();
+    EXPECT_EQ(syslog_lines().size(), 2u);
+    EXPECT_EQ(err2.text(), bullet + report + "\n");
+    EXPECT_EQ(rows_holding("I/O error 13"), 0);
+
+    // A failure in the exit steps of an ordinary ending is reported.
+    platform::exit_chain_push([] { door_fatal_io_error(13, "cannot delete", "Nodes/Msg1.1"); });
+    EXPECT_EQ(ending_of([] { door_halt(0); }), 13);
     EXPECT_EQ(syslog_lines().size(), 3u);
-    EXPECT_NE(err2.text().find("I/O error 13"), std::string::npos);
+    EXPECT_EQ(rows_holding("I/O error 13"), 1);
 }
 
 // A stdio door's caller may be on standard error: the report stays off it

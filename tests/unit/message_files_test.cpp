@@ -95,7 +95,32 @@ TEST_F(MessageFiles, FullSlotsReplaceSlot999Only) {
     EXPECT_EQ(read("Msg2.999"), "Ann\r\nCape Town\r\nnewest\r\n");
     EXPECT_EQ(read("Msg2.998"), "old 998");
     EXPECT_EQ(read("Msg2.1"), "old 1");
-    EXPECT_EQ(names().size(), 999u);
+    std::set<std::string> all = names();
+    EXPECT_EQ(all.erase(std::filesystem::path(node_hidden_prefix("2") + "lost").filename().string()), 1u);
+    EXPECT_EQ(all.size(), 999u);
+}
+
+// A node that reads nothing (stopped) while lines pile up beyond its 999
+// slots: the first line it shows after the loss says lines were lost, in
+// the shape of an announcement, once; the last slot holds the newest line.
+TEST_F(MessageFiles, LinesLostToFullSlotsAreToldOnce) {
+    go_remote();
+    for (int s = 1; s <= 999; ++s)
+        dir.write("Msg1." + std::to_string(s), "Bob\r\nOslo\r\nline " + std::to_string(s) + "\r\n");
+    for (const char* text : {"lost", "newest"}) deliver_message("1", "Cy", "Rome", text);
+    collect_messages();
+    const std::vector<std::string> shown = lines_of(transcript());
+    ASSERT_EQ(shown.size(), 2u * 1000u);
+    EXPECT_EQ(shown[2 * 997 + 1], "\xC0 line 998");
+    EXPECT_EQ(shown[2 * 998], "Automated System, Gabblery.");
+    EXPECT_EQ(shown[2 * 998 + 1], "\xC0 Lines for you were lost: all 999 message slots were full.");
+    EXPECT_EQ(shown[2 * 999 + 1], "\xC0 newest");
+    // Room again: later lines come without the notice.
+    line.sent.clear();
+    deliver_message("1", "Cy", "Rome", "after");
+    collect_messages();
+    EXPECT_EQ(transcript(), "Cy, Rome.\n\xC0 after\n");
+    EXPECT_TRUE(names().empty());
 }
 
 TEST_F(MessageFiles, PostGoesToEveryOtherOnLineNodeUpToTheHighest) {

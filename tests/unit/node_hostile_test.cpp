@@ -138,6 +138,59 @@ TEST_F(HostileNodeFiles, NothingLeakedNothingEndedNothingMoved) {
     }
 }
 
+// Slot 999 of an on-line node holds what a neighbour planted there, and
+// every other slot a message: no sender may replace it. A post and a
+// private line skip that node, report it once and go on to the others;
+// what was planted stays as it was.
+TEST_F(HostileNodeFiles, ABlockedLastSlotSkipsItsNodeAndIsReportedOnce) {
+    struct Case {
+        std::string name;
+        std::function<bool(const fs::path&)> plant;
+        bool directories = false;  // in every other slot too
+    };
+    std::vector<Case> cases = {{"999 directories", [](const fs::path& at) { return fs::create_directory(at); }, true}};
+    for (const Planted& p : planted)
+        cases.push_back({p.name, [this, &p](const fs::path& at) { return p.plant(at, secret_file, fds); }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A directory of its own: the door reports a blocked slot once for
+        // the whole of its run.
+        TempDir d;
+        door_config.node_dir = d.prefix();
+        syslog_lines().clear();
+        for (int s = 1; s <= 998; ++s) {
+            const fs::path at = d / ("Msg2." + std::to_string(s));
+            if (c.directories)
+                fs::create_directory(at);
+            else
+                std::ofstream(at) << "old\r\n\r\n\r\n";
+        }
+        const fs::path at = d / "Msg2.999";
+        if (!c.plant(at)) {
+            if (errno == EPERM) continue;
+            ADD_FAILURE() << "cannot plant: " << std::strerror(errno);
+            continue;
+        }
+        const fs::file_type type = type_of(at);
+        d.write("Whoson.2", "Bob\r\n\r\n0\r\n");
+        d.write("Whoson.3", "Cy\r\n\r\n0\r\n");
+        const LiveNode bob(d.file("Whoson.2")), cy(d.file("Whoson.3"));
+        try {
+            post_to_all_nodes("one");
+            deliver_message("2", "Ann", "Cape Town", "two");
+            post_to_all_nodes("three");
+        } catch (const Halted& h) {
+            ADD_FAILURE() << "the door ended with " << h.code;
+        }
+        EXPECT_EQ(type_of(at), type) << "moved or replaced";
+        std::ifstream in3(d / "Msg3.2", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in3), {}), "Ann\r\nCape Town\r\nthree\r\n");
+        ASSERT_EQ(syslog_lines().size(), 1u);
+        EXPECT_NE(syslog_lines()[0].find("Message slot '" + d.file("Msg2.999") + "'"), std::string::npos)
+            << syslog_lines()[0];
+    }
+}
+
 // A huge presence file is a regular file: it counts, and is read only as
 // far as a node file can reach, with its fields cut to the widths the door
 // writes.
