@@ -1,8 +1,29 @@
 #include "runtime/caller_charset.hpp"
 
+#include <array>
+
 #include "platform/cp437.hpp"
 
 namespace runtime {
+
+std::string_view caller_utf8_of(std::uint8_t b) {
+    struct Glyph {
+        char bytes[3];
+        std::uint8_t size;
+    };
+    static const std::array<Glyph, 128> table = [] {
+        std::array<Glyph, 128> t{};
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            std::string utf8;
+            platform::append_utf8(utf8, platform::cp437_to_unicode(static_cast<std::uint8_t>(0x80 + i)));
+            utf8.copy(t[i].bytes, sizeof t[i].bytes);
+            t[i].size = static_cast<std::uint8_t>(utf8.size());
+        }
+        return t;
+    }();
+    const Glyph& g = table[static_cast<std::size_t>(b & 0x7F)];
+    return {g.bytes, g.size};
+}
 
 void append_caller_utf8(std::string& out, std::string_view cp437) {
     for (const char c : cp437) {
@@ -10,7 +31,7 @@ void append_caller_utf8(std::string& out, std::string_view cp437) {
         if (b < 0x80)
             out += c;
         else
-            platform::append_utf8(out, platform::cp437_to_unicode(b));
+            out += caller_utf8_of(b);
     }
 }
 

@@ -17,6 +17,9 @@
 
 namespace runtime {
 
+// The UTF-8 form of CP437 byte `b` from 80h (two or three bytes), from a
+// table built once from the glyphs.
+std::string_view caller_utf8_of(std::uint8_t b);
 // Appends `cp437` as a UTF-8 terminal takes it.
 void append_caller_utf8(std::string& out, std::string_view cp437);
 

@@ -67,9 +67,13 @@ void settle_caller_charset() {
 
 void send_caller_text(std::string_view cp437) {
     if (!runtime_state.caller_utf8) return send_raw(cp437);
-    std::string out;
-    append_caller_utf8(out, cp437);
-    send_raw(out);
+    for (const char c : cp437) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b < 0x80)
+            serial_send_byte(b);
+        else
+            send_raw(caller_utf8_of(b));
+    }
 }
 
 bool caller_text_multibyte(std::uint8_t front) { return runtime_state.caller_utf8 && front >= 0x80; }
