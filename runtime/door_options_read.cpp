@@ -10,8 +10,9 @@
 namespace runtime {
 
 namespace {
-// How long the sysop's screen shows the problems before the caller's first
-// screen clears it.
+// How long the sysop's terminal shows the problems before the caller's
+// first screen clears them. A headless door does not make its caller wait:
+// standard error and the system log have them.
 constexpr int problems_shown_ms = 2000;
 }  // namespace
 
@@ -21,7 +22,7 @@ void read_door_options(TextFile& f) {
     apply_environment_options(read, platform::environment_value);
     door_config.options = read.options;
     for (const OptionProblem& p : read.problems) door_startup_notice(option_problem_message(p));
-    if (!read.problems.empty()) platform::console_delay(problems_shown_ms);
+    if (!read.problems.empty() && platform::console().terminal) platform::console_delay(problems_shown_ms);
 }
 
 }  // namespace runtime

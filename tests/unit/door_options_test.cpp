@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -161,7 +162,6 @@ TEST_F(DoorOptionFile, OptionLinesAfterLineNineAreRead) {
 }
 
 TEST_F(DoorOptionFile, EachProblemIsReportedOnceOnTheScreenAndInTheLogAndTheDoorRunsOn) {
-    const std::int64_t before = fake_clock.now_ms;
     EXPECT_NO_THROW(read("charset = auto\r\nshout = yes\r\ncharset = ebcdic\r\n"));
     EXPECT_EQ(door_config.options.charset, CallerCharset::automatic);
     const std::string unknown = "Configuration line 11 'shout = yes': unknown option, ignored";
@@ -171,9 +171,21 @@ TEST_F(DoorOptionFile, EachProblemIsReportedOnceOnTheScreenAndInTheLogAndTheDoor
     ASSERT_EQ(syslog_lines().size(), 2u);
     EXPECT_NE(syslog_lines()[0].find(unknown), std::string::npos) << syslog_lines()[0];
     EXPECT_NE(syslog_lines()[1].find(bad), std::string::npos) << syslog_lines()[1];
-    // The sysop has a moment to read them before the caller's first screen.
-    EXPECT_GE(fake_clock.now_ms - before, 1000);
     EXPECT_EQ(line.sent, "");
+}
+
+// A sysop's terminal shows them for a moment before the caller's first
+// screen; a headless door does not keep its caller waiting for nobody.
+TEST_F(DoorOptionFile, TheSysopsTerminalHoldsTheProblemsForAMoment) {
+    for (const bool terminal : {false, true}) {
+        platform::console_attach(terminal ? std::make_unique<platform::MemoryTerminal>() : nullptr, false);
+        const std::int64_t before = fake_clock.now_ms;
+        read("shout = yes\r\n");
+        EXPECT_EQ(fake_clock.now_ms - before >= 1000, terminal);
+        read("charset = utf8\r\n");
+        EXPECT_LT(fake_clock.now_ms - before, 3000) << "no problem, no wait";
+    }
+    platform::console_attach(nullptr, false);
 }
 
 TEST_F(DoorOptionFile, TheEnvironmentSettingWinsOverTheLine) {
