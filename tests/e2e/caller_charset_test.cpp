@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, CallerCharsets,
                              return std::string(std::get<0>(p.param).name) + dialect_name(std::get<1>(p.param));
                          });
 
-// Only `auto` asks, and only once: the other settings send the spec's
+// Only `auto` asks, and only once: the other settings send the door's
 // bytes from the first one on.
 TEST(CallerCharsetQuestion, OnlyAutoAsksTheTerminal) {
     for (const Case& c : cases) {
