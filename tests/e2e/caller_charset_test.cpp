@@ -106,6 +106,36 @@ TEST(CallerCharsetQuestion, ABadOptionLineIsShownToTheSysopAndTheDoorRunsOn) {
     EXPECT_EQ(d.caller.screen().raw().find("\x1b[6n"), std::string::npos);
 }
 
+// Nodes keep CP437 between them whatever their callers' terminals take: a
+// UTF-8 caller's line reaches a CP437 caller as CP437 and back, and a row
+// of box characters that ends in column 80 wraps where the sysop's does.
+struct CallerCharsetChat : testing::TestWithParam<Dialect> {};
+
+TEST_P(CallerCharsetChat, Utf8AndCp437CallersChatInCharacters) {
+    WiredDoor utf8(Wiring::stdio, true, {}, 1, {}, GetParam(), "charset = utf8\r\n");
+    utf8.caller.set_terminal(Encoding::utf8, false);
+    WiredDoor cp437(Wiring::tty, true, {}, 2, utf8.site.node_dir, GetParam());
+    for (WiredDoor* d : {&utf8, &cp437}) ASSERT_TRUE(d->to_chat_mode());
+
+    utf8.caller.send("d\xC3\xA9j\xC3\xA0 vu \xE2\x82\xAC\r");  // the euro sign has no CP437 form
+    ASSERT_TRUE(cp437.both_show("déjà vu"));
+    EXPECT_NE(cp437.caller.screen().raw().find("d\x82j\x85 vu"), std::string::npos);
+
+    cp437.caller.send(std::string(78, '\xC4') + "\r");
+    ASSERT_TRUE(utf8.both_show(repeat("─", 78)));
+    cp437.caller.send("after a full row\r");
+    ASSERT_TRUE(utf8.both_show("after a full row"));
+    for (WiredDoor* d : {&utf8, &cp437}) {
+        d->door->settle(200);
+        EXPECT_TRUE(same_rows(d->sysop, d->caller.view()));
+        EXPECT_EQ(d->caller.view().cursor().col, d->sysop.cursor().col);
+        EXPECT_EQ(d->caller.view().cursor().row, d->sysop.cursor().row);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, CallerCharsetChat, testing::Values(Dialect::ansi_bbs, Dialect::xterm),
+                         [](const auto& p) { return dialect_name(p.param); });
+
 // The harness's UTF-8 terminal itself: a character whole wherever the
 // line splits it, U+FFFD for a byte that is no part of one, and the
 // cursor-position report where the cursor stands.
