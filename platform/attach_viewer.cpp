@@ -168,6 +168,10 @@ AttachEnd attach_view(int fd, std::string buffer, std::string_view hint) {
         wait_for_activity(console_wait_limit(-1));
     }
     wait_remove_source(fd);
+    // The hint goes with the view: the words attach ends with may land on
+    // its row, and a shorter line would leave its tail showing.
+    if (con.terminal && con.terminal->size().rows > screen_rows)
+        con.terminal->write("\x1b[0m\x1b[" + std::to_string(screen_rows + 1) + ";1H\x1b[K");
     console_close();
     return end;
 }

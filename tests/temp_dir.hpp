@@ -1,5 +1,6 @@
-// A scratch directory for a test or a benchmark, made under the system's
-// temporary directory (TMPDIR) and removed with everything in it afterwards.
+// A scratch directory for a test or a benchmark, made under the process's
+// temporary directory (TMPDIR, which tests/own_environment.cpp gives every
+// test and benchmark its own) and removed with everything in it afterwards.
 #pragma once
 
 #include <stdlib.h>

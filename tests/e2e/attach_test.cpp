@@ -52,6 +52,15 @@ struct Viewer {
     }
 };
 
+// Attach's last word has its row to itself, and the hint below the door's
+// screen went with the view.
+testing::AssertionResult says_on_its_own_line(const VirtualTerminal& term, const std::string& words) {
+    const int row = term.find_row(words);
+    if (row == 0 || term.row_text(row) != words || term.find_row("Ctrl-] detaches") != 0)
+        return testing::AssertionFailure() << "\"" << words << "\" not alone on its row:\n" << term.dump();
+    return testing::AssertionSuccess();
+}
+
 // A door whose caller is on its standard input and output and which has no
 // console; its sockets go to a directory of the test's own.
 struct HeadlessDoor {
@@ -216,10 +225,16 @@ TEST(Attach, TwoDoorsWithOneNodeNumberAreToldApart) {
 TEST(Attach, FindsADoorWithoutXdgRuntimeDirFromALoginThatHasOne) {
     HeadlessDoor d(nullptr, {}, true);
     d.to_main_menu();
-    ASSERT_TRUE(fs::exists(d.runtime / ("door-" + std::to_string(d.door->pid()) + ".sock")));
+    const fs::path socket = d.runtime / ("door-" + std::to_string(d.door->pid()) + ".sock");
+    ASSERT_TRUE(fs::exists(socket));
     // Other tests' doors may share that directory: this one by its process id.
     auto v = d.attach({"--pid", std::to_string(d.door->pid())});
     ASSERT_TRUE(d.until([&] { return shows_door(v->term, d.far()); }, "the door's screen"));
+    // That directory is the user's own: the door ends as it should and
+    // leaves nothing there.
+    d.door->kill(SIGTERM);
+    EXPECT_TRUE(exited_with(d.door->wait_exit(), 0));
+    EXPECT_FALSE(fs::exists(socket));
 }
 
 TEST(Attach, TheSysopSeesTheScreenAndActsOnItUntilCtrlRightBracket) {
@@ -270,7 +285,7 @@ TEST(Attach, TheSysopSeesTheScreenAndActsOnItUntilCtrlRightBracket) {
     // Ctrl-]: attach ends, its terminal as it was; the door goes on.
     v->term.send(detach);
     EXPECT_TRUE(exited_with(d.exit_of(*v), 0));
-    EXPECT_TRUE(v->term.contains("Detached from node 1"));
+    EXPECT_TRUE(says_on_its_own_line(v->term, "Detached from node 1; the door goes on."));
     EXPECT_TRUE(same_mode(v->mode_before, v->term.termios()));
     EXPECT_TRUE(d.door->running());
     d.caller.send("2");
@@ -285,7 +300,7 @@ TEST(Attach, F9EndsTheDoorAndAttachSaysSo) {
     v->term.send(f9);
     EXPECT_TRUE(exited_with(d.door->wait_exit(), 0));
     EXPECT_TRUE(exited_with(d.exit_of(*v), 0));
-    EXPECT_TRUE(v->term.contains("The door on node 1 has ended."));
+    EXPECT_TRUE(says_on_its_own_line(v->term, "The door on node 1 has ended."));
     EXPECT_TRUE(same_mode(v->mode_before, v->term.termios()));
     EXPECT_TRUE(d.sockets().empty());
 }

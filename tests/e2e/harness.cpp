@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -332,11 +333,20 @@ DoorChild::DoorChild(const ChildSetup& setup) {
     // async-signal-safe calls are allowed.
     std::vector<std::string> argv_s{GABBLERY_BINARY};
     argv_s.insert(argv_s.end(), setup.args.begin(), setup.args.end());
+    // The test's own environment, less any GABBLERY_* setting and less every
+    // name the setup gives: of a name twice in an environment the first one
+    // wins, so a setting added after an inherited one would be ignored.
+    auto given = [&](std::string_view name) {
+        return std::any_of(setup.env.begin(), setup.env.end(), [&](const auto& kv) { return kv.first == name; });
+    };
     std::vector<std::string> env_s;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "GABBLERY_", 9) != 0 && std::strncmp(*e, "TERM=", 5) != 0) env_s.emplace_back(*e);
-    env_s.emplace_back("TERM=xterm");
-    for (auto& [k, v] : setup.env) env_s.push_back(k + "=" + v);
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        if (!given(name) && !name.starts_with("GABBLERY_") && name != "TERM") env_s.emplace_back(entry);
+    }
+    if (!given("TERM")) env_s.emplace_back("TERM=xterm");
+    for (const auto& [k, v] : setup.env) env_s.push_back(k + "=" + v);
     std::vector<char*> argv, envp;
     for (auto& s : argv_s) argv.push_back(s.data());
     argv.push_back(nullptr);

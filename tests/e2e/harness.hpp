@@ -142,7 +142,7 @@ struct DevNull {
 struct ChildSetup {
     std::vector<std::string> args;                         // after argv[0]
     std::filesystem::path cwd;                             // empty: the test's own
-    std::vector<std::pair<std::string, std::string>> env;  // added; GABBLERY_* of ours are dropped
+    std::vector<std::pair<std::string, std::string>> env;  // in place of ours; our GABBLERY_* are dropped
     // Opened in the door's new session as fd 2, and as fds 0 and 1 unless
     // `stdio` is given.
     std::string tty = "/dev/null";
@@ -189,7 +189,7 @@ private:
 struct DoorOptions {
     std::vector<std::string> args;                         // after argv[0]
     std::filesystem::path cwd;                             // empty: the test's own
-    std::vector<std::pair<std::string, std::string>> env;  // added; GABBLERY_* of ours are dropped
+    std::vector<std::pair<std::string, std::string>> env;  // in place of ours; our GABBLERY_* are dropped
     // The controlling terminal, also fd 0, 1 and 2. nullptr: stdio is
     // /dev/null and the door has no controlling terminal.
     VirtualTerminal* tty = nullptr;

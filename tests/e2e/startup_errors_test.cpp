@@ -43,10 +43,14 @@ TEST_P(StartupErrorTest, ReportsAndEndsWithStatusZero) {
     DoorProcess door(o);
     ASSERT_TRUE(exited_with(door.wait_exit(), 0)) << term.dump();
 
+    // The message wraps where the length of the temporary path puts it.
     std::string message = c.message(path);
-    int row = term.find_row(message);
+    int row = term.find_row(message.substr(0, 30));
     ASSERT_NE(row, 0) << "no \"" << message << "\" on\n" << term.dump();
-    EXPECT_EQ(term.row_text(row), message);
+    std::string shown = term.row_text(row);
+    while (shown.size() < message.size() && row < 23)
+        shown += (message[shown.size()] == ' ' ? " " : "") + term.row_text(++row);
+    EXPECT_EQ(shown, message) << term.dump();
     EXPECT_EQ(term.bells(), 2);
     EXPECT_EQ(term.row_text(24), "");
     EXPECT_EQ(term.row_text(25), "");

@@ -227,8 +227,13 @@ TEST_F(Session, MissingNodeDirectoryIsAStartupFailure) {
     } catch (const Halted& h) {
         EXPECT_EQ(h.code, 0);
     }
-    EXPECT_EQ(row_text(1), "\xFE ERROR: Unable to read node directory '" + dir.prefix() + "missing/' (No such");
-    EXPECT_EQ(row_text(2), "file or directory)!");
+    // Where the line breaks depends on the length of the temporary path.
+    const std::string message = "\xFE ERROR: Unable to read node directory '" + dir.prefix() +
+                                "missing/' (No such file or directory)!";
+    std::string shown = row_text(1);
+    for (int r = 2; shown.size() < message.size() && r <= 23; ++r)
+        shown += (message[shown.size()] == ' ' ? " " : "") + row_text(r);
+    EXPECT_EQ(shown, message);
     std::string all;
     for (int r = 1; r <= 23; ++r) all += row_text(r) + "\n";
     EXPECT_EQ(all.find("I/O error"), std::string::npos) << all;
