@@ -121,18 +121,13 @@ protected:
     TempDir dir;
     std::string path;
     char* argv[3] = {};
-    std::optional<std::string> saved_env;
 
     void SetUp() override {
         DoorFixture::SetUp();
-        if (const char* v = ::getenv("GABBLERY_CHARSET")) saved_env = v;
         ::unsetenv("GABBLERY_CHARSET");
     }
     void TearDown() override {
-        if (saved_env)
-            ::setenv("GABBLERY_CHARSET", saved_env->c_str(), 1);
-        else
-            ::unsetenv("GABBLERY_CHARSET");
+        ::unsetenv("GABBLERY_CHARSET");
         DoorFixture::TearDown();
     }
     void read(const std::string& option_lines, const std::string& line_end = "\r\n") {
