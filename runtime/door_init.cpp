@@ -4,6 +4,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
+#include "platform/descriptors.hpp"
 #include "platform/process.hpp"
 #include "runtime/command_options.hpp"
 #include "runtime/door.hpp"
@@ -45,6 +46,7 @@ void door_console_open() {
 
 void door_init(int argc, char** argv) {
     const CommandOptions options = parse_command_options(argc, argv);
+    platform::descriptors_raise_limit();
     // The last option stands in for argv[0], which nothing reads.
     command_line = CommandLine{argc - options.taken, argv + options.taken, options.drop_path};
     runtime_state.multitasker = multitasker_detect();
@@ -72,6 +74,7 @@ void door_init(int argc, char** argv) {
 
 void door_shutdown() {
     door_set_color(color::light_grey, color::black);
+    door_caller_scroll_area(0);
     serial_close();
     platform::Screen& s = platform::console().screen;
     s.attr = 0x07;
