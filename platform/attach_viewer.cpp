@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "platform/attach_protocol.hpp"
 #include "platform/attach_socket.hpp"
@@ -18,14 +20,21 @@
 namespace platform {
 
 namespace {
+// One attached view: what came from the door and is not taken yet, what it
+// asked for, and the size the terminal was last drawn at.
 struct View {
+    int fd = -1;
+    std::string_view hint;
     std::string in;
     bool door_gone = false;
     bool shell_wanted = false;
+    bool asked_for_shell = false;  // this sysop pressed Alt-D
+    TermSize drawn{};
 };
-View view;
+// The view being shown, for the wait's drains (which get a descriptor only).
+View* shown = nullptr;
 
-void take_messages() {
+void take_messages(View& view) {
     AttachParse parsed = attach_parse(view.in);
     for (const AttachMessage& m : parsed.messages) {
         if (m.type == attach_msg::screen) {
@@ -38,19 +47,20 @@ void take_messages() {
 }
 
 bool socket_drain(int fd) {
+    if (!shown) return false;
     char chunk[16384];
     for (;;) {
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n > 0) {
-            view.in.append(chunk, static_cast<std::size_t>(n));
+            shown->in.append(chunk, static_cast<std::size_t>(n));
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
-            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) view.door_gone = true;
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) shown->door_gone = true;
             break;
         }
     }
-    take_messages();
+    take_messages(*shown);
     return true;
 }
 
@@ -70,13 +80,14 @@ void show_hint(std::string_view hint) {
 }
 
 // A resized terminal is redrawn at once, not at the door's next change: a
-// SIGWINCH wakes the wait through a pipe.
-int winch_pipe[2] = {-1, -1};
+// SIGWINCH wakes the wait through a pipe. The handler can reach only the
+// pipe's write end, so that stays here; the rest is the watch's.
+int winch_write_fd = -1;
 
 extern "C" void on_winch(int) {
     const int saved = errno;
     const char b = 1;
-    [[maybe_unused]] auto n = ::write(winch_pipe[1], &b, 1);
+    [[maybe_unused]] auto n = ::write(winch_write_fd, &b, 1);
     errno = saved;
 }
 
@@ -87,14 +98,93 @@ bool winch_drain(int fd) {
     return true;
 }
 
-void watch_resizes() {
-    if (winch_pipe[0] < 0 && ::pipe2(winch_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    struct sigaction sa {};
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = on_winch;
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGWINCH, &sa, nullptr);
-    wait_add_source(winch_pipe[0], winch_drain);
+// SIGWINCH watched for as long as the view lasts, however it ends; the
+// handler found before comes back.
+struct ResizeWatch {
+    int pipe_fds[2] = {-1, -1};
+    struct sigaction before {};
+    bool installed = false;
+    ResizeWatch() {
+        if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        winch_write_fd = pipe_fds[1];
+        struct sigaction sa {};
+        sigemptyset(&sa.sa_mask);
+        sa.sa_handler = on_winch;
+        sa.sa_flags = SA_RESTART;
+        installed = ::sigaction(SIGWINCH, &sa, &before) == 0;
+        wait_add_source(pipe_fds[0], winch_drain);
+    }
+    ~ResizeWatch() {
+        if (pipe_fds[0] < 0) return;
+        if (installed) ::sigaction(SIGWINCH, &before, nullptr);
+        wait_remove_source(pipe_fds[0]);
+        winch_write_fd = -1;
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
+    }
+    ResizeWatch(const ResizeWatch&) = delete;
+    ResizeWatch& operator=(const ResizeWatch&) = delete;
+};
+
+// The door's socket as a source of the wait, for as long as the view lasts.
+struct ShownView {
+    explicit ShownView(View& view) {
+        shown = &view;
+        wait_add_source(view.fd, socket_drain);
+    }
+    ~ShownView() {
+        wait_remove_source(shown->fd);
+        shown = nullptr;
+    }
+    ShownView(const ShownView&) = delete;
+    ShownView& operator=(const ShownView&) = delete;
+};
+
+void redraw_if_resized(View& view) {
+    LocalConsole& con = console();
+    const TermSize size = con.terminal->size();
+    if (size.rows == view.drawn.rows && size.cols == view.drawn.cols) return;
+    con.terminal->write(render_begin(con.render));
+    show_hint(view.hint);
+    view.drawn = size;
+}
+
+// The door's shell request, answered: the shell runs only after this
+// sysop's own Alt-D, since whatever listens on the socket cannot start a
+// shell on this terminal unasked. False when the door cannot be told.
+bool answer_shell_request(View& view) {
+    view.shell_wanted = false;
+    if (view.asked_for_shell) {
+        view.asked_for_shell = false;
+        shell_run();
+        show_hint(view.hint);
+    }
+    return attach_send_all(view.fd, attach_frame(attach_msg::shell_done, ""));
+}
+
+// The keys waiting on this terminal, to the door; Ctrl-] detaches. The end
+// they make, if any.
+std::optional<AttachEnd> send_keys(View& view) {
+    LocalConsole& con = console();
+    std::string keys;
+    bool detach = false;
+    while (!detach && console_key_waiting()) {
+        const std::uint8_t k = con.keys.front();
+        con.keys.pop_front();
+        if (k == 0 && !con.keys.empty()) {
+            keys.push_back(0);
+            keys.push_back(static_cast<char>(con.keys.front()));
+            if (con.keys.front() == pc_scan::alt_d) view.asked_for_shell = true;
+            con.keys.pop_front();
+        } else if (k == attach_detach_key) {
+            detach = true;
+        } else {
+            keys.push_back(static_cast<char>(k));
+        }
+    }
+    if (!keys.empty() && !attach_send_all(view.fd, attach_frame(attach_msg::keys, keys))) return AttachEnd::door_ended;
+    if (detach) return AttachEnd::detached;
+    return std::nullopt;
 }
 
 // The terminal of this process: standard input's, else the controlling one.
@@ -108,65 +198,35 @@ std::string terminal_path() {
 AttachEnd attach_view(int fd, std::string buffer, std::string_view hint) {
     auto terminal = open_tty_terminal(terminal_path());
     if (!terminal) return AttachEnd::no_terminal;
-    view = View{std::move(buffer)};
-    take_messages();
+    View view{fd, hint, std::move(buffer)};
+    take_messages(view);
     console_attach(std::move(terminal), true);
     LocalConsole& con = console();
     show_hint(hint);
-    wait_add_source(fd, socket_drain);
-    watch_resizes();
-    TermSize drawn = con.terminal->size();
-    bool asked_for_shell = false;
+    view.drawn = con.terminal->size();
     AttachEnd end = AttachEnd::door_ended;
-    for (;;) {
-        const TermSize size = con.terminal->size();
-        if (size.rows != drawn.rows || size.cols != drawn.cols) {
-            con.terminal->write(render_begin(con.render));
-            show_hint(hint);
-            drawn = size;
-        }
-        console_flush();
-        if (view.door_gone) break;
-        if (view.shell_wanted) {
-            // Only for this sysop's own Alt-D: whatever listens on the socket
-            // cannot start a shell on this terminal unasked.
-            view.shell_wanted = false;
-            if (asked_for_shell) {
-                asked_for_shell = false;
-                shell_run();
-                show_hint(hint);
+    {
+        const ShownView served(view);
+        const ResizeWatch resizes;
+        for (;;) {
+            redraw_if_resized(view);
+            console_flush();
+            if (view.door_gone) break;
+            if (view.shell_wanted) {
+                if (!answer_shell_request(view)) break;
+                continue;
             }
-            if (!attach_send_all(fd, attach_frame(attach_msg::shell_done, ""))) break;
-            continue;
-        }
-        std::string keys;
-        bool detach = false;
-        while (!detach && console_key_waiting()) {
-            const std::uint8_t k = con.keys.front();
-            con.keys.pop_front();
-            if (k == 0 && !con.keys.empty()) {
-                keys.push_back(0);
-                keys.push_back(static_cast<char>(con.keys.front()));
-                if (con.keys.front() == pc_scan::alt_d) asked_for_shell = true;
-                con.keys.pop_front();
-            } else if (k == attach_detach_key) {
-                detach = true;
-            } else {
-                keys.push_back(static_cast<char>(k));
+            if (const std::optional<AttachEnd> keys_end = send_keys(view)) {
+                end = *keys_end;
+                break;
             }
+            if (hung_up(con.terminal->input_fd())) {
+                end = AttachEnd::terminal_gone;
+                break;
+            }
+            wait_for_activity(console_wait_limit(-1));
         }
-        if (!keys.empty() && !attach_send_all(fd, attach_frame(attach_msg::keys, keys))) break;
-        if (detach) {
-            end = AttachEnd::detached;
-            break;
-        }
-        if (hung_up(con.terminal->input_fd())) {
-            end = AttachEnd::terminal_gone;
-            break;
-        }
-        wait_for_activity(console_wait_limit(-1));
     }
-    wait_remove_source(fd);
     // The hint goes with the view: the words attach ends with may land on
     // its row, and a shorter line would leave its tail showing.
     if (con.terminal && con.terminal->size().rows > screen_rows)
