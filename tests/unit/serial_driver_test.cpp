@@ -141,6 +141,42 @@ TEST_F(SerialDriver, XoffNoLongerHoldsTheLinesOfAnEnding) {
     EXPECT_LT(fake_clock.now_ms, 1000);
 }
 
+// A line that takes what is queued slowly, a byte each time the clock
+// gets to the next of `takes`.
+struct SlowLine final : platform::CallerLine {
+    std::size_t left = 0;
+    bool discarded = false;
+    void send(std::string_view) override {}
+    std::size_t queued() const override { return left; }
+    void discard() override {
+        discarded = true;
+        left = 0;
+    }
+    std::size_t receive(std::uint8_t*, std::size_t) override { return 0; }
+    bool carrier() override { return true; }
+    bool clear_to_send() override { return true; }
+    int input_fd() const override { return -1; }
+};
+
+// Each stall of a flush has a budget of its own (about two minutes): a line
+// that moves now and then is waited for to the end, one that stops is not.
+TEST_F(SerialDriver, AFlushGivesEachStallABudgetOfItsOwn) {
+    for (const bool moves : {true, false}) {
+        SCOPED_TRACE(moves ? "moving now and then" : "stopped");
+        SlowLine slow;
+        slow.left = 5;
+        serial_attach(&slow);
+        const std::int64_t start = fake_clock.now_ms;
+        if (moves)
+            for (int i = 1; i <= 5; ++i) fake_clock.at(start + i * 100'000, [&slow] { --slow.left; });
+        serial_flush();
+        EXPECT_EQ(slow.discarded, !moves);
+        EXPECT_EQ(fake_clock.now_ms - start >= 500'000, moves);
+        fake_clock.events.clear();
+        serial_attach(&line);
+    }
+}
+
 TEST_F(SerialDriver, XoffStaysAcrossReopeningAndEmptyRingYields255) {
     line.incoming = "ab\x13";
     EXPECT_TRUE(serial_rx_ready());
