@@ -5,13 +5,18 @@
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
 #include "runtime/door_input.hpp"
+#include "runtime/drop_file_common.hpp"
+#include "runtime/drop_files.hpp"
 #include "runtime/serial.hpp"
 #include "runtime/sysop_attach.hpp"
 
 namespace runtime {
 
 void runtime_reset() {
-    serial_attach(nullptr);
+    serial_attach(nullptr);  // the port, its hooks and waits
+    serial_line_label.clear();
+    door32_line = Door32Line{};
+    drop_file_after_test = nullptr;
     caller_info = CallerInfo{};
     door_config = DoorConfig{};
     runtime_state = RuntimeState{};
