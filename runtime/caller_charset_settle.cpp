@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "runtime/caller_charset.hpp"
+#include "runtime/caller_probe.hpp"
 #include "runtime/door.hpp"
-#include "runtime/door_input.hpp"
 #include "runtime/serial.hpp"
 
 namespace runtime {

@@ -3,11 +3,13 @@
 // an Enter dropped, a flood of sequences cut a ring at a time.
 #include "runtime/caller_input.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
+#include "platform/wait.hpp"
 #include "runtime/caller_keys.hpp"
 #include "runtime/caller_text.hpp"
 #include "runtime/serial.hpp"
@@ -93,6 +95,25 @@ std::uint8_t door_read_caller_key() {
     const std::uint8_t c = take_caller_key();
     runtime_state.caller_enter_open = c == '\r';
     return c;
+}
+
+// Sleeps until a key or a byte arrives, or `timeout_ms` passes; a wait for
+// the caller alone (`for_keys` false) sleeps on while a local key waits.
+void input_idle(int timeout_ms, bool for_keys) {
+    platform::console_flush();
+    serial_flush();
+    // Reading the terminal first keeps an unread key from waking the wait at
+    // once (a spin), and lets an unfinished key sequence resolve on time. A
+    // key or byte that came in while the door was writing ends the wait now:
+    // its descriptor has been read and would not wake it. An unfinished
+    // sequence from the caller waits out its quiet time instead.
+    const bool key = platform::console_key_waiting();
+    if (for_keys && key) return;
+    if (caller_sequence_unfinished())
+        timeout_ms = timeout_ms < 0 ? platform::esc_quiet_ms : std::min(timeout_ms, platform::esc_quiet_ms);
+    else if (remote() && serial_rx_ready() && !caller_flood_cut())
+        return;
+    platform::wait_for_activity(platform::console_wait_limit(timeout_ms));
 }
 
 void caller_input_reset() { state = CallerInputState{}; }

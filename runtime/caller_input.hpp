@@ -24,6 +24,9 @@ bool door_caller_key_waiting();
 // Takes the caller's waiting key; after a CR, the NUL or LF that completes
 // that Enter is dropped by the next key test.
 std::uint8_t door_read_caller_key();
+// Sleeps until a key or a byte arrives, or `timeout_ms` passes; a wait for
+// the caller alone (`for_keys` false) sleeps on while a local key waits.
+void input_idle(int timeout_ms, bool for_keys = true);
 // Nothing pending (a fresh door).
 void caller_input_reset();
 

@@ -1,8 +1,8 @@
 // Door input: the local keyboard and the caller's bytes merged into one
 // stream (caller_input), watched (watchdog), with the sysop's keys acted on
-// (sysop_keys); line input; the caller's bytes with a deadline and the
-// ANSI probe. Every loop keeps its order of tests but sleeps in the
-// platform wait between passes, until a key, a byte, or the next second.
+// (sysop_keys); line input. Every loop keeps its order of tests but sleeps
+// in the platform wait between passes, until a key, a byte, or the next
+// second.
 #include "runtime/door_input.hpp"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "platform/wait.hpp"
 #include "runtime/caller_input.hpp"
 #include "runtime/caller_keys.hpp"
+#include "runtime/caller_probe.hpp"
 #include "runtime/door_exit.hpp"
 #include "runtime/serial.hpp"
 #include "runtime/sysop_keys.hpp"
@@ -24,32 +25,8 @@
 namespace runtime {
 
 namespace {
-// A cursor-position report is a dozen bytes; the probe reads no more of it.
-constexpr int probe_reply_limit = 64;
-
 // When door_read_key last ran the watch step.
 std::int64_t last_step_ms = 0;
-
-bool remote() { return caller_is_remote(caller_info); }
-
-// Sleeps until a key or a byte arrives, or `timeout_ms` passes; a wait for
-// the caller alone (`for_keys` false) sleeps on while a local key waits.
-void idle(int timeout_ms, bool for_keys = true) {
-    platform::console_flush();
-    serial_flush();
-    // Reading the terminal first keeps an unread key from waking the wait at
-    // once (a spin), and lets an unfinished key sequence resolve on time. A
-    // key or byte that came in while the door was writing ends the wait now:
-    // its descriptor has been read and would not wake it. An unfinished
-    // sequence from the caller waits out its quiet time instead.
-    const bool key = platform::console_key_waiting();
-    if (for_keys && key) return;
-    if (caller_sequence_unfinished())
-        timeout_ms = timeout_ms < 0 ? platform::esc_quiet_ms : std::min(timeout_ms, platform::esc_quiet_ms);
-    else if (remote() && serial_rx_ready() && !caller_flood_cut())
-        return;
-    platform::wait_for_activity(platform::console_wait_limit(timeout_ms));
-}
 
 enum class Got { key, byte, nothing, sysop_key };
 
@@ -75,7 +52,7 @@ bool door_watched_wait(InputWatch& w, int max_ms) {
     if (platform::console_key_waiting() || caller_drop_to_key()) return true;
     watch_step(w);
     // The watch steps run at least once a second, whatever the caller waits for.
-    idle(max_ms < 0 ? watch_interval_ms : std::min(max_ms, watch_interval_ms));
+    input_idle(max_ms < 0 ? watch_interval_ms : std::min(max_ms, watch_interval_ms));
     return false;
 }
 
@@ -90,7 +67,7 @@ std::uint8_t door_read_key() {
         while ((got = poll_sources(v)) == Got::nothing) {
             watch_step(w);
             last_step_ms = platform::clock().monotonic_ms();
-            idle(watch_interval_ms);
+            input_idle(watch_interval_ms);
         }
         const std::int64_t now = platform::clock().monotonic_ms();
         if (now - last_step_ms >= watch_interval_ms || now < last_step_ms) {
@@ -139,37 +116,7 @@ void door_read_line(String255& line, std::size_t keep) {
 }
 
 void door_idle_wait(int max_ms) {
-    if (!door_key_waiting()) idle(max_ms);
-}
-
-std::int16_t serial_wait_byte(std::uint16_t seconds) {
-    std::uint16_t last = platform::bios_ticks();
-    std::int32_t budget = 18 * seconds;
-    while (serial_carrier()) {
-        sysop_keys_act_while_held();  // the sysop can end a probe that never ends
-        if (serial_rx_ready()) return serial_rx_byte();
-        const std::uint16_t ticks = platform::bios_ticks();
-        if (ticks != last) {
-            last = ticks;
-            if (--budget <= 0) return -1;
-        }
-        idle(55, false);  // about one tick
-    }
-    door_note_end(SessionEnd::carrier_lost);
-    door_halt(0);
-}
-
-bool door_detect_ansi() {
-    if (!remote()) return true;
-    // Both drains are bounded: a caller who never stops sending would
-    // otherwise keep the door in them for good.
-    for (int i = 0; i < 1024 && serial_carrier() && serial_rx_ready(); ++i) serial_rx_byte();
-    door_write("\x1b[6n\b \b\b \b\b \b\b \b");
-    const std::int16_t reply = serial_wait_byte(caller_info.baud_rate < 2400 ? 6 : 3);
-    if (reply != 0x1B) return false;
-    bool more = true;
-    for (int i = 0; i < probe_reply_limit && more && serial_carrier(); ++i) more = serial_wait_byte(1) != -1;
-    return true;
+    if (!door_key_waiting()) input_idle(max_ms);
 }
 
 void door_input_reset() {
