@@ -8,6 +8,7 @@
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
+#include "runtime/caller_text.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_config.hpp"
 #include "runtime/door_exit.hpp"
@@ -79,6 +80,7 @@ void read_door_settings() {
     door_config.node_dir = text_read_line(f);
     door_config.kick_level = static_cast<std::uint16_t>(value_of(text_read_line(f)));
     text_skip_line(f);
+    read_door_options(f);
     text_close(f);
     if (f.error > 0) door_fatal_io_error(f.error, "cannot read", path);
     // A directory named without its final separator is that directory; the
@@ -134,6 +136,7 @@ void session_run() {
     session_state.conference_name = "General CHAT Area";
     runtime_state.door_name = "Gabblery";
     check_node_directory();
+    settle_caller_charset();
     welcome_screen();
     node_files_sweep();
     do alias_selection();

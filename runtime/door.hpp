@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "runtime/counted_string.hpp"
+#include "runtime/door_options.hpp"
 
 namespace runtime {
 
@@ -39,6 +40,7 @@ struct DoorConfig {
     String255 node_dir;
     std::uint16_t kick_level = 0;
     std::int16_t irq_override = 0;
+    DoorOptions options;  // the option lines after line 9, and their environment forms
 };
 
 struct StartTime {
@@ -61,6 +63,9 @@ struct RuntimeState {
     // The caller's last key was CR: a NUL or LF straight after it is the
     // rest of that Enter (a telnet client's CR NUL, a raw client's CR LF).
     bool caller_enter_open = false;
+    // The caller's terminal takes UTF-8: CP437 goes to it, and comes from
+    // it, translated (settled once, before the first screen).
+    bool caller_utf8 = false;
 };
 
 extern CallerInfo caller_info;

@@ -89,4 +89,9 @@ void door_startup_failure(std::string_view message) {
     platform::halt(0);
 }
 
+void door_startup_notice(std::string_view message) {
+    platform::console_write(std::string(message) + "\r\n");
+    report_elsewhere(message);
+}
+
 }  // namespace runtime

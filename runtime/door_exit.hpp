@@ -34,4 +34,9 @@ void door_set_break_check(bool on);
 // the system log, then the exit chain with exit code 0.
 [[noreturn]] void door_startup_failure(std::string_view message);
 
+// A start-up problem the door runs on after: the message and a line end on
+// the local console (never to the caller), also on standard error and in
+// the system log.
+void door_startup_notice(std::string_view message);
+
 }  // namespace runtime
