@@ -281,10 +281,9 @@ void post_to_all_nodes(std::string_view text) {
     door_set_color(color::white, color::black);
     const NodeDirectoryLook look;
     std::vector<int> online;
-    for (int n = 1; n <= door_config.highest_node; ++n) {
-        if (n == caller_info.node_number) continue;
-        const std::string presence = look.find(presence_file_name(n));
-        if (!presence.empty() && door_node_file_online(presence)) online.push_back(n);
+    for (const NodeFile& file : look.numbered(presence_file_name(std::string_view()))) {
+        if (file.node == caller_info.node_number) continue;
+        if (door_node_file_online(file.name)) online.push_back(file.node);
     }
     deliver_to_nodes(look, online, session_state.alias, sender_origin(), text);
 }
@@ -360,6 +359,7 @@ void show_message(const ChatMessage& m) {
 void show_kicked_off() {
     door_clear_screen();
     write_captioned_logo({"  You have been kicked off ", "  Gabblery by a System   ", "  Operator.  "});
+    door_note_end(SessionEnd::kicked);
     door_halt(0);
 }
 

@@ -35,6 +35,9 @@ inline bool caller_is_remote(const CallerInfo& c) { return c.baud_rate != 0; }
 struct DoorConfig {
     DropFileKind bbs_type = DropFileKind::gap;
     String255 drop_file_dir;
+    // The drop file's own name in drop_file_dir when `--drop` named a file:
+    // that file is read, whatever the format usually calls it.
+    std::string drop_file_named;
     std::int32_t locked_baud = 0;
     std::int16_t highest_node = 0;
     String255 node_dir;
@@ -63,6 +66,8 @@ struct RuntimeState {
     // The caller's last key was CR: a NUL or LF straight after it is the
     // rest of that Enter (a telnet client's CR NUL, a raw client's CR LF).
     bool caller_enter_open = false;
+    // The caller's line is open, or the session is known to have none.
+    bool caller_line_settled = false;
     // The caller's terminal takes UTF-8: CP437 goes to it, and comes from
     // it, translated (settled once, before the first screen).
     bool caller_utf8 = false;

@@ -59,6 +59,7 @@ void door_init(int argc, char** argv) {
     }
     serial_held_hook = door_serve_while_held;
     serial_open(caller_info.com_port, door_config.irq_override);
+    door_caller_line_settled();
     serial_configure(door_config.locked_baud != 0 ? door_config.locked_baud : caller_info.baud_rate, 8, 'N', 1);
     const platform::TimeOfDay now = platform::clock().time_of_day();
     runtime_state.start_time = StartTime{static_cast<std::uint16_t>(now.hour), static_cast<std::uint16_t>(now.minute),

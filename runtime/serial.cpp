@@ -170,6 +170,7 @@ void open_on(platform::CallerLine* line, std::int16_t port, std::int16_t irq) {
 }  // namespace
 
 std::int64_t (*serial_held_hook)(std::int64_t held_ms) = nullptr;
+std::string serial_line_label;
 
 const SerialPort& serial_port() { return the_port; }
 
@@ -204,6 +205,7 @@ void open_callers_line(std::int16_t port, std::int16_t irq) {
     if (ends.out_fd != ends.in_fd) platform::console_release_if_line(ends.out_fd);
     owned_line = platform::fd_line(ends, choice.options);
     open_on(owned_line.get(), port, irq);
+    serial_line_label = choice.label + (choice.options.telnet ? ", telnet" : "");
     if (caller_info.baud_rate == 0) caller_info.baud_rate = nominal_line_speed;
 }
 }  // namespace

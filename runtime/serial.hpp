@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/line.hpp"
@@ -45,6 +46,9 @@ void serial_close();
 // closing steps, and puts the port back as it was at program start.
 void serial_attach(platform::CallerLine* line);
 bool serial_is_open();
+// How the caller's line that serial_open opened is wired, as the sysop is
+// told it ("COM1 line 'stdio'"); empty when it opened none.
+extern std::string serial_line_label;
 // The descriptors of the open line (none while the port is closed).
 std::vector<int> serial_line_fds();
 
