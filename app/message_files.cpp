@@ -121,6 +121,16 @@ int link_into_slot(NodeFileDraft& draft, const NodeDirectoryLook& look, std::str
     }
 }
 
+// Rings the recipient's bell. A ring refused (the bell's group may not
+// write it, or no descriptor was to be had) leaves the message to the
+// recipient's periodic look, and is reported once.
+void ring_bell(std::string_view node_text, int slot) {
+    const std::string bell = node_bell_name(node_text);
+    if (const int e = door_bell_ring(bell, slot))
+        door_report_once("\xfe Cannot ring the bell '" + bell + "' (" + std::strerror(e) +
+                         "): its node sees lines from this one only at its look every few seconds");
+}
+
 // The slot name a failure to write the draft is reported under: the first
 // recipient's free slot as `look` saw it.
 std::string first_slot_name(const NodeDirectoryLook& look, std::string_view node_text) {
@@ -135,7 +145,7 @@ void write_message_file(std::string_view node_text, std::string_view sender, std
     write_draft(draft, first_slot_name(look, node_text), sender, origin, text);
     const int slot = link_into_slot(draft, look, node_text);
     door_draft_discard(draft);
-    if (slot != slot_skipped) door_bell_ring(node_bell_name(node_text), slot);
+    if (slot != slot_skipped) ring_bell(node_text, slot);
 }
 
 // The messages this door found it cannot delete (another user's file in a
@@ -274,7 +284,7 @@ void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nod
     // Rung once every slot is filled: woken recipients would otherwise
     // compete with the rest of the post for the processor and the directory.
     for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (slots[i] != slot_skipped) door_bell_ring(node_bell_name(std::to_string(nodes[i])), slots[i]);
+        if (slots[i] != slot_skipped) ring_bell(std::to_string(nodes[i]), slots[i]);
 }
 
 void post_to_all_nodes(std::string_view text) {

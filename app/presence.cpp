@@ -1,8 +1,9 @@
 // The own node's presence file and the reading of any node's. Reading is
 // the on-line test as well: a file that is gone by the time it is opened
-// means that its caller has just left, which is no error. A file whose lock
-// nobody holds was left by a door that ended without its exit steps: its
-// node is not on-line.
+// means that its caller has just left, which is no error. A file whose door
+// ended without its exit steps (its lock is gone where it would be seen, or
+// on another view of a share the file stood still for minutes) leaves its
+// node off-line.
 #include "app/presence.hpp"
 
 #include <vector>

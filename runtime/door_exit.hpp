@@ -28,6 +28,11 @@ int door_fatal_error_code();
 // caller's line) and in the system log, the first time the same line comes.
 void door_report_once(std::string_view message);
 
+// Trouble that does not stop the door (a slot a neighbour blocked, a file
+// it cannot delete): one line on standard error (unless that is the
+// caller's line) and in the system log, the first time the same line comes.
+void door_report_once(std::string_view message);
+
 void door_install_exit_handler(void (*handler)());
 
 // The console's Ctrl-Break check: whether an interrupt (Ctrl-C, SIGINT)

@@ -4,6 +4,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
+#include "platform/descriptors.hpp"
 #include "platform/process.hpp"
 #include "runtime/command_options.hpp"
 #include "runtime/door.hpp"
@@ -45,6 +46,7 @@ void door_console_open() {
 
 void door_init(int argc, char** argv) {
     const CommandOptions options = parse_command_options(argc, argv);
+    platform::descriptors_raise_limit();
     // The last option stands in for argv[0], which nothing reads.
     command_line = CommandLine{argc - options.taken, argv + options.taken, options.drop_path};
     runtime_state.multitasker = multitasker_detect();
