@@ -379,6 +379,8 @@ void door_read_line(String255& line, std::size_t keep) {
 }
 
 void door_check_hangup() {
+    // The exit steps (a leaving notice posted) must not end the door again.
+    if (platform::halting()) return;
     static std::int64_t last_look = 0;
     const std::int64_t now = platform::clock().monotonic_ms();
     if (now >= last_look && now - last_look < hangup_look_ms && last_look != 0) return;
