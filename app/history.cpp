@@ -148,8 +148,8 @@ void history_show() {
     for (const HistoryLine& l : lines) {
         const std::string posted = l.posted.empty() ? std::string("--:--") : l.posted.str();
         write_runs({
-            {color::dark_grey, posted + " " + neutralise_controls(l.sender.str()) + ", " +
-                                   neutralise_controls(l.origin.str()) + ".",
+            {color::dark_grey,
+             posted + " " + neutralise_controls(l.sender.str()) + ", " + neutralise_controls(l.origin.str()) + ".",
              line_end},
             {color::dark_grey, "\xC0 "},
             {color::light_grey, neutralise_controls(l.text.str()), line_end},
