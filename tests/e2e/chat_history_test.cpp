@@ -69,7 +69,8 @@ TEST_P(ChatHistory, EarlierLinesOutliveEveryNodeAndOnlyCopiesWithTheOptionKeepTh
     EXPECT_FALSE(seen.contains("from the old copy")) << seen.dump();
     // Nothing of the history is a node's file that a sweep would take.
     int kept = 0;
-    for (const auto& e : fs::directory_iterator(dir)) kept += e.path().filename().string().starts_with(".gabblery-history-");
+    for (const auto& e : fs::directory_iterator(dir))
+        kept += e.path().filename().string().starts_with(".gabblery-history-");
     EXPECT_EQ(kept, 2);
 }
 
