@@ -147,6 +147,42 @@ TEST_P(ChatHistory, AReaderIsWarnedOnceBeforeTheIdleLimitEndsTheSession) {
     EXPECT_FALSE(two->caller.view().contains("press any key")) << two->caller.view().dump();
 }
 
+// The endings that a sysop or another caller brings about, each told to a
+// node in chat mode with its reason.
+TEST_P(ChatHistory, EndingsByOthersAreToldWithTheirReasons) {
+    const struct {
+        const char* reason;
+        void (*act)(WiredDoor& victim, WiredDoor& other);
+    } cases[] = {
+        {"ended by the sysop", [](WiredDoor& v, WiredDoor&) { v.sysop.send("\x1b[20~"); }},  // F9
+        {"time used up",
+         [](WiredDoor& v, WiredDoor&) {
+             for (int i = 0; i < 12; ++i) v.sysop.send("\x1b[17~");  // F6 takes five minutes of the 60
+         }},
+        {"kicked",
+         [](WiredDoor&, WiredDoor& o) {
+             o.caller.send("/");
+             ASSERT_TRUE(o.both_show("SysOp Only"));
+             o.caller.send("k");
+             ASSERT_TRUE(o.both_show("Enter Node Number"));
+             o.caller.send("1\r");
+             ASSERT_TRUE(o.both_show("will kick the user off"));
+             o.caller.send("y");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        auto victim = start(1, {}, with_options);
+        auto other = start(2, victim->site.node_dir, with_options);
+        ASSERT_TRUE(other->to_chat_mode());
+        ASSERT_TRUE(victim->to_chat_mode());
+        ASSERT_NO_FATAL_FAILURE(c.act(*victim, *other));
+        victim->door->wait_exit();
+        const std::string told = "Remote has left CHAT Mode (" + std::string(c.reason) + ")";
+        EXPECT_TRUE(shows(*other, told)) << other->caller.view().dump();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialects, ChatHistory, testing::Values(Dialect::ansi_bbs, Dialect::xterm),
                          [](const auto& p) { return dialect_name(p.param); });
 
