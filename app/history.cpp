@@ -102,7 +102,7 @@ void history_keep(std::string_view text) {
     if (e == 0) e = door_draft_write(draft, history_record(line));
     if (e == 0) e = door_draft_close(draft);
     const DirectoryListing listing = door_list_directory_of(beside);
-    std::string name = listing.prefix + history_file_name(door_wall_clock_us(), caller_info.node_number);
+    std::string name;
     // A name taken already (two lines of this node in one microsecond, or
     // its clock set back) moves on by a microsecond: neither line is lost.
     const std::int64_t first = door_wall_clock_us();
@@ -113,8 +113,9 @@ void history_keep(std::string_view text) {
         e = stamp + 1 < first + 1000 ? 0 : EEXIST;
     }
     if (e != 0) {
+        const std::string shown = !name.empty() ? name : !draft.tried.empty() ? draft.tried : beside;
         door_draft_discard(draft);
-        report_not_kept(e, name);
+        report_not_kept(e, shown);
         return;
     }
     door_draft_discard(draft);

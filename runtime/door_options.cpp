@@ -38,22 +38,20 @@ constexpr OptionRow option_rows[] = {
          if (c) o.charset = *c;
          return c.has_value();
      }},
-    {"history", "a number 0 to 100", "0", "earlier public lines shown on entering chat mode", "",
+    {"history", "a number 0 to 100", "0", "earlier public lines shown on entering chat mode (0: none)", "",
      [](DoorOptions& o, std::string_view v) {
          const auto n = number_in(v, 0, history_lines_most);
          if (n) o.history_lines = *n;
          return n.has_value();
      }},
-    {"notices", "conference or all", "conference",
-     "who is told of callers entering chat mode, and with all of leaving it, and why", "",
+    {"notices", "conference or all", "conference", "all: every node in chat mode hears who enters and leaves", "",
      [](DoorOptions& o, std::string_view v) {
          if (same_name(v, "conference")) o.notices = NoticeReach::conference;
          else if (same_name(v, "all")) o.notices = NoticeReach::all;
          else return false;
          return true;
      }},
-    {"idle_minutes", "a number 0 to 1440", "3",
-     "minutes without a key that end the session (0: the BBS decides); readers in chat mode are warned", "",
+    {"idle_minutes", "a number 0 to 1440", "3", "the inactivity limit (0: the BBS's); chat readers are warned", "",
      [](DoorOptions& o, std::string_view v) {
          const auto n = number_in(v, 0, 1440);
          if (n) o.idle_minutes = *n;

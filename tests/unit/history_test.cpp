@@ -57,7 +57,8 @@ TEST_F(History, APublicLineIsKeptWholeWithItsTimeSenderAndOrigin) {
 // Lines posted at once by one node in the same microsecond, or by several
 // nodes, each keep a file; past the bound the oldest go.
 TEST_F(History, TheNewestHundredStayAndNoLineOverwritesAnother) {
-    for (int i = 0; i < 103; ++i) planted(1'000'000 + i, 2 + i % 2, "00:00\r\nBob\r\nOslo\r\nold " + std::to_string(i) + "\r\n");
+    for (int i = 0; i < 103; ++i)
+        planted(1'000'000 + i, 2 + i % 2, "00:00\r\nBob\r\nOslo\r\nold " + std::to_string(i) + "\r\n");
     post_to_all_nodes("newest");
     std::vector<std::string> files = history_files();
     ASSERT_EQ(files.size(), 100u);
@@ -77,8 +78,9 @@ TEST_F(History, PlantedFilesAreReadAsHostile) {
     std::filesystem::create_symlink(outside, dir.path / history_file_name(10, 2));
     std::filesystem::create_directory(dir.path / history_file_name(11, 2));
     ::mkfifo((dir.path / history_file_name(12, 2)).c_str(), 0600);
-    planted(13, 2, "99:99\r\n" + std::string(40, 'S') + "\r\n" + std::string(300, 'O') + "\r\n" +
-                       std::string(300, 't') + "\r\n");
+    planted(
+        13, 2,
+        "99:99\r\n" + std::string(40, 'S') + "\r\n" + std::string(300, 'O') + "\r\n" + std::string(300, 't') + "\r\n");
     planted(14, 2, "12:34\r\nBob\x1b[2J\r\nOslo\r\nbell\a here\r\n");
     planted(15, 2, "12:00\r\nBob\r\nOslo\r\n" + std::string(200'000, 'x'));
     dir.write(".gabblery-history-17-2", "00:00\r\nBob\r\nOslo\r\ntoo short a stamp\r\n");
