@@ -159,6 +159,7 @@ TEST_P(ChatHistory, EndingsByOthersAreToldWithTheirReasons) {
          [](WiredDoor& v, WiredDoor&) {
              for (int i = 0; i < 12; ++i) v.sysop.send("\x1b[17~");  // F6 takes five minutes of the 60
          }},
+        {"left chat", [](WiredDoor& v, WiredDoor&) { v.door->kill(SIGTERM); }},  // the BBS ends it
         {"kicked",
          [](WiredDoor&, WiredDoor& o) {
              o.caller.send("/");

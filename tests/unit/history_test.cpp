@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/conferences.hpp"
 #include "app/history.hpp"
 #include "app/message_files.hpp"
+#include "app/presence.hpp"
 #include "chat_fixture.hpp"
 
 namespace {
@@ -126,4 +130,67 @@ TEST_F(History, NamesAreNoNodesFiles) {
     for (const auto& c : cases) EXPECT_EQ(is_history_file_name(c.name), c.ours) << c.name;
 }
 
+}  // namespace
+
+namespace {
+class ChatNotices : public ChatFixture {
+protected:
+    // Node 1 (this door, holding its lock), Bob on node 2 and Cy on node 3
+    // in chat mode by their marks, Dan on node 4 (a copy without the
+    // option: no mark); Cy's door died without its exit steps.
+    std::unique_ptr<LiveNode> bob, cy, dan;
+    void SetUp() override {
+        ChatFixture::SetUp();
+        platform::life_lock_release_all();
+        presence_write();
+        for (const auto& [n, alias] : {std::pair{2, "Bob"}, {3, "Cy"}, {4, "Dan"}})
+            dir.write("Whoson." + std::to_string(n), std::string(alias) + "\r\nOslo\r\n0\r\n");
+        bob = std::make_unique<LiveNode>(dir.file("Whoson.2"));
+        cy = std::make_unique<LiveNode>(dir.file("Whoson.3"));
+        dan = std::make_unique<LiveNode>(dir.file("Whoson.4"));
+        for (auto* n : {bob.get(), cy.get(), dan.get()}) mark_life(*n);
+        cy->die();
+        dir.write(".gabblery-2-chat", "");
+        dir.write(".gabblery-3-chat", "");
+        door_config.highest_node = 4;
+    }
+    std::string texts_for(int node) const {
+        std::string out;
+        for (int s = 1; s < 10; ++s) {
+            const std::string m = read("Msg" + std::to_string(node) + "." + std::to_string(s));
+            if (m.empty()) break;
+            out += m.substr(m.rfind("\r\n", m.size() - 3) + 2);
+        }
+        return out;
+    }
+};
+
+// The gone node is told once, before the line that found it; only marked
+// nodes hear of leaving; without the option nothing is claimed or told.
+TEST_F(ChatNotices, AGoneNodeIsToldOnceAndOnlyToNodesInChatMode) {
+    door_config.options.notices = NoticeReach::all;
+    post_to_all_nodes("hello");
+    post_to_all_nodes("again");
+    EXPECT_EQ(texts_for(2), "Cy has left CHAT Mode (node 3 stopped)\r\nhello\r\nagain\r\n");
+    EXPECT_EQ(texts_for(4), "hello\r\nagain\r\n");
+    EXPECT_EQ(texts_for(3), "");
+    EXPECT_TRUE(names().count(".gabblery-3-gone"));
+
+    chat_mode_entered();
+    EXPECT_TRUE(names().count(".gabblery-1-chat"));
+    chat_mode_left_to_menu();
+    EXPECT_FALSE(names().count(".gabblery-1-chat"));
+    EXPECT_EQ(texts_for(2).substr(texts_for(2).rfind("again\r\n") + 7),
+              "Ann has left CHAT Mode (back to the main menu)\r\n");
+    EXPECT_EQ(texts_for(4), "hello\r\nagain\r\n");
+}
+
+TEST_F(ChatNotices, WithoutTheOptionNothingIsClaimedOrTold) {
+    post_to_all_nodes("hello");
+    chat_mode_entered();
+    chat_mode_left_to_menu();
+    EXPECT_EQ(texts_for(2), "hello\r\n");
+    EXPECT_FALSE(names().count(".gabblery-3-gone"));
+    EXPECT_FALSE(names().count(".gabblery-1-chat"));
+}
 }  // namespace
