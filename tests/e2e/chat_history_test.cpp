@@ -66,6 +66,9 @@ TEST_P(ChatHistory, EarlierLinesOutliveEveryNodeAndOnlyCopiesWithTheOptionKeepTh
     EXPECT_LT(first, second) << seen.dump();
     EXPECT_LT(second, seen.find_row("Now \u2500")) << seen.dump();
     EXPECT_NE(seen.row_text(first - 1).find("Remote, Far Away."), std::string::npos) << seen.dump();
+    // Dimmer than the lines of now: dark grey heads, grey text.
+    EXPECT_TRUE(text_in_colour(seen, head, 8));
+    EXPECT_TRUE(text_in_colour(seen, first - 1, 8));
     EXPECT_FALSE(seen.contains("from the old copy")) << seen.dump();
     // Nothing of the history is a node's file that a sweep would take.
     int kept = 0;
@@ -137,11 +140,19 @@ TEST_P(ChatHistory, AReaderIsWarnedOnceBeforeTheIdleLimitEndsTheSession) {
     ASSERT_TRUE(one->to_chat_mode());
     const std::string warning = "press any key within 4 seconds to stay on-line.";
     ASSERT_TRUE(one->both_show(warning));
-    EXPECT_NE(one->caller.wire().find("\a"), std::string::npos);
+    const std::string bell_and_line = "\a\x1b[0;1;31;40m\xFE No key for a while";
+    EXPECT_NE(one->caller.wire().find(bell_and_line), std::string::npos);
+    // A key (a line begun and left empty) starts the limit again: warned
+    // again, once, before the ending.
+    one->caller.send("x");
+    ASSERT_TRUE(one->both_show("Type Message, ENTER to abort"));
+    one->caller.send("\b\r");
     ASSERT_TRUE(one->both_show("Keyboard input time has expired!"));
     one->door->wait_exit();
-    const std::string d1 = one->caller.view().dump();
-    EXPECT_EQ(d1.find(warning), d1.rfind(warning)) << d1;
+    const std::string& wire = one->caller.wire();
+    const std::size_t again = wire.find(bell_and_line, wire.find("Type Message"));
+    EXPECT_NE(again, std::string::npos) << one->caller.view().dump();
+    EXPECT_EQ(wire.find(bell_and_line, again + 1), std::string::npos) << one->caller.view().dump();
     EXPECT_TRUE(shows(*two, "Remote has left CHAT Mode (idle too long)")) << two->caller.view().dump();
     // The other node, without idle_minutes, keeps today's limit: no warning.
     EXPECT_FALSE(two->caller.view().contains("press any key")) << two->caller.view().dump();
