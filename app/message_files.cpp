@@ -289,17 +289,6 @@ void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nod
         if (slots[i] != slot_skipped) ring_bell(std::to_string(nodes[i]), slots[i]);
 }
 
-void post_to_all_nodes(std::string_view text) {
-    door_set_color(color::white, color::black);
-    const NodeDirectoryLook look;
-    std::vector<int> online;
-    for (const NodeFile& file : look.numbered(presence_file_name(std::string_view()))) {
-        if (file.node == caller_info.node_number) continue;
-        if (door_node_file_online(file.name)) online.push_back(file.node);
-    }
-    deliver_to_nodes(look, online, session_state.alias, sender_origin(), text);
-}
-
 int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {
     return walk_message_slots(take, taken_above);
 }

@@ -54,9 +54,6 @@ struct NodeDirectoryLook;
 void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nodes, std::string_view sender,
                       std::string_view origin, std::string_view text);
 
-// A public chat line from this caller to every other node that is on-line.
-void post_to_all_nodes(std::string_view text);
-
 // The walk of one scan: offers slot 1 upwards to `take`, which returns
 // whether a message was there; counts the misses over the whole walk and
 // stops once 15 were missed and `taken_above` says that no higher slot

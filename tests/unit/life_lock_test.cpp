@@ -15,6 +15,7 @@
 
 #include "app/message_files.hpp"
 #include "app/presence.hpp"
+#include "app/public_line.hpp"
 #include "chat_fixture.hpp"
 #include "platform/wait.hpp"
 

@@ -19,6 +19,7 @@
 #include "app/message_files.hpp"
 #include "app/online_lists.hpp"
 #include "app/presence.hpp"
+#include "app/public_line.hpp"
 #include "app/session.hpp"
 #include "chat_fixture.hpp"
 #include "platform/node_bell.hpp"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/message_files.hpp"
+#include "app/public_line.hpp"
 #include "app/session.hpp"
 #include "chat_fixture.hpp"
 

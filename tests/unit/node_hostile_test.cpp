@@ -18,6 +18,7 @@
 #include "app/message_files.hpp"
 #include "app/online_lists.hpp"
 #include "app/presence.hpp"
+#include "app/public_line.hpp"
 #include "chat_fixture.hpp"
 
 namespace {
