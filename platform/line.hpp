@@ -52,7 +52,7 @@ struct CallerLine {
 // sources has input, an ending signal arrives, or `timeout_ms` passes
 // (negative: no limit). Nothing else wakes it. The caller takes
 // what the sysop's terminal has before each wait (console_key_waiting),
-// or the wait returns at once. Ends the door through its exit chain when
+// or the wait returns at once. Ends the door (halt) when
 // SIGHUP or SIGTERM has arrived.
 // Without `for_input`, the line's input does not wake it (the ring is full
 // and what waits in the kernel stays there).

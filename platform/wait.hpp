@@ -36,8 +36,8 @@ void wait_run_duties();
 void wait_once_with(pollfd* extra, unsigned long count, int timeout_ms);
 
 // Waits at most `timeout_ms` (negative: no limit). Returns true when a
-// source became readable, false on time-out. Ends the door through its exit
-// chain when SIGHUP or SIGTERM has arrived.
+// source became readable, false on time-out. Ends the door (halt) when
+// SIGHUP or SIGTERM has arrived.
 bool wait_for_activity(int timeout_ms);
 
 }  // namespace platform
