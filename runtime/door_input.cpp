@@ -92,7 +92,7 @@ bool caller_key_ready() {
         if (seq.status == CallerSequence::Status::unfinished) {
             const std::int64_t now = platform::clock().monotonic_ms();
             if (caller_pending.length != seq.used) caller_pending = {seq.used, now};
-            if (now - caller_pending.since_ms < platform::esc_quiet_ms) return false;
+            if (now - caller_pending.since_ms < caller_quiet_ms) return false;
             caller_pending = {};
             if (seq.used == 1) return true;
         }
@@ -201,10 +201,13 @@ void idle(int timeout_ms, bool for_keys = true) {
     // sequence from the caller waits out its quiet time instead.
     const bool key = platform::console_key_waiting();
     if (for_keys && key) return;
-    if (caller_pending.length != 0)
-        timeout_ms = timeout_ms < 0 ? platform::esc_quiet_ms : std::min(timeout_ms, platform::esc_quiet_ms);
-    else if (remote() && serial_rx_ready() && !flood_cut)
+    if (caller_pending.length != 0) {
+        const std::int64_t left = caller_pending.since_ms + caller_quiet_ms - platform::clock().monotonic_ms();
+        const int quiet_left = static_cast<int>(std::clamp<std::int64_t>(left, 1, caller_quiet_ms));
+        timeout_ms = timeout_ms < 0 ? quiet_left : std::min(timeout_ms, quiet_left);
+    } else if (remote() && serial_rx_ready() && !flood_cut) {
         return;
+    }
     platform::wait_for_activity(platform::console_wait_limit(timeout_ms));
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "door_fixture.hpp"
+#include "runtime/caller_keys.hpp"
 #include "runtime/door_input.hpp"
 #include "runtime/status_line.hpp"
 
@@ -206,11 +207,31 @@ TEST_F(DoorInput, CallersLoneEscIsAKeyAndASequenceMayArriveInPieces) {
     EXPECT_FALSE(door_key_waiting());  // the quiet time has not passed
     const std::int64_t before = fake_clock.now_ms;
     EXPECT_EQ(door_read_key(), 0x1B);
-    EXPECT_LE(fake_clock.now_ms - before, 2 * platform::esc_quiet_ms);
+    EXPECT_GE(fake_clock.now_ms - before, caller_quiet_ms);
+    EXPECT_LE(fake_clock.now_ms - before, 2 * caller_quiet_ms);
 
-    line.incoming = "\x1b[1";
-    fake_clock.at(fake_clock.now_ms + 10, [this] { line.incoming = "5~y"; });
-    EXPECT_EQ(door_read_key(), 'y');
+    // The rest of a sequence comes within the quiet time, however late in
+    // it: from a terminal at once, across a network after an acknowledgement.
+    const struct {
+        const char* first;
+        const char* rest;
+        int gap_ms;
+    } pieces[] = {
+        {"\x1b[1", "5~y", 10},
+        {"\x1b", "[3~y", 60},
+        {"\x1b[", "3~y", 250},
+        {"\x1b", "OPy", caller_quiet_ms - 1},
+    };
+    for (const auto& p : pieces) {
+        line.incoming = p.first;
+        const std::string rest = p.rest;
+        fake_clock.at(fake_clock.now_ms + p.gap_ms, [this, rest] { line.incoming = rest; });
+        EXPECT_EQ(door_read_key(), 'y') << p.first << " then " << p.gap_ms << " ms";
+        // What a failed case leaves would run into the next.
+        fake_clock.events.clear();
+        line.incoming.clear();
+        while (serial_rx_ready()) serial_rx_byte();
+    }
 }
 
 // A caller whose terminal sends arrow-key sequences without end.
