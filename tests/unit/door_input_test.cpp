@@ -209,6 +209,24 @@ TEST_F(DoorInput, CallersLoneEscIsAKeyAndASequenceMayArriveInPieces) {
     EXPECT_EQ(door_read_key(), 0x1B);
     EXPECT_GE(fake_clock.now_ms - before, caller_quiet_ms);
     EXPECT_LE(fake_clock.now_ms - before, 2 * caller_quiet_ms);
+    // A lone ESC found to be a key is read without a second quiet time, in
+    // which a key would make it Alt with that key.
+    line.incoming = "\x1b";
+    EXPECT_FALSE(door_key_waiting());
+    fake_clock.now_ms += caller_quiet_ms;
+    EXPECT_TRUE(door_key_waiting());
+    const std::int64_t decided = fake_clock.now_ms;
+    EXPECT_EQ(door_read_key(), 0x1B);
+    EXPECT_EQ(fake_clock.now_ms, decided);
+    // An ESC taken from the line by other means (the ANSI probe's drain)
+    // leaves no quiet time spent for the next one.
+    line.incoming = "\x1b";
+    EXPECT_FALSE(door_key_waiting());
+    serial_rx_byte();
+    fake_clock.now_ms += 2 * caller_quiet_ms;
+    line.incoming = "\x1b";
+    fake_clock.at(fake_clock.now_ms + 10, [this] { line.incoming = "[3~y"; });
+    EXPECT_EQ(door_read_key(), 'y');
 
     // The rest of a sequence comes within the quiet time, however late in
     // it: from a terminal at once, across a network after an acknowledgement.
