@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "app/alias_menu.hpp"
+#include "app/conferences.hpp"
 #include "app/presence.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
+#include "runtime/caller_text.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_config.hpp"
 #include "runtime/door_exit.hpp"
@@ -81,6 +83,7 @@ void read_door_settings() {
     if (const int e = text_open(f, path, LineEnds::any)) door_fatal_io_error(e, "cannot open", path);
     std::vector<std::string> lines;
     while (lines.size() < 9 && !text_eof(f)) lines.push_back(text_read_line(f));
+    read_door_options(f);
     text_close(f);
     if (f.error > 0) door_fatal_io_error(f.error, "cannot read", path);
     if (const std::optional<ConfigFault> fault = door_lines_fault(lines))
@@ -169,6 +172,7 @@ void door_exit_steps() {
     // Without a node directory there is nothing to sweep, and a second
     // report would follow the start-up failure.
     log_session_end();
+    if (session_state.node_dir_found) announce_leaving_chat();
     if (session_state.node_dir_found) node_files_sweep();
     write_runs(goodbye_lines);
     // door_shutdown is next in the exit chain.
@@ -184,6 +188,7 @@ void session_run() {
     presence_startup_checks();
     warn_of_node_above_highest();
     log_session_start();
+    settle_caller_charset();
     welcome_screen();
     node_files_sweep();
     do alias_selection();
