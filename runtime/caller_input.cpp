@@ -20,10 +20,15 @@ namespace {
 bool remote() { return caller_is_remote(caller_info); }
 
 // An unfinished escape sequence (or a lone ESC) at the front of the caller's
-// bytes, and since when it has been that long.
+// bytes, where in the ring it begins, and since when it has been that long.
+// A lone ESC (or first byte of a character) found to be a key stays one
+// until it is read, so a second look neither waits again nor joins it to a
+// key that comes meanwhile.
 struct CallerPending {
     std::size_t length = 0;
     std::int64_t since_ms = 0;
+    std::uint16_t head = 0;
+    bool lone_key = false;
 };
 
 // The caller's unread bytes from the oldest, as many as a sequence can take.
@@ -64,6 +69,7 @@ bool caller_drop_to_key() {
             continue;
         }
         if (front != 0x1B && !caller_text_multibyte(front)) break;  // the common case, without a copy
+        if (state.pending.lone_key && state.pending.head == r.head) return true;
         const auto scan = front == 0x1B ? scan_caller_escape : scan_caller_text;
         CallerSequence seq = scan(caller_front());
         if (seq.status == CallerSequence::Status::unfinished) {
@@ -73,10 +79,15 @@ bool caller_drop_to_key() {
         if (seq.status == CallerSequence::Status::none) break;
         if (seq.status == CallerSequence::Status::unfinished) {
             const std::int64_t now = platform::clock().monotonic_ms();
-            if (state.pending.length != seq.used) state.pending = {seq.used, now};
-            if (now - state.pending.since_ms < platform::esc_quiet_ms) return false;
-            state.pending = {};
-            if (seq.used == 1) return true;
+            // One that began where another was read (by the ANSI probe, say)
+            // has its own quiet time.
+            if (state.pending.length != seq.used || state.pending.head != r.head)
+                state.pending = {seq.used, now, r.head};
+            if (now - state.pending.since_ms < caller_quiet_ms) return false;
+            if (seq.used == 1) {
+                state.pending.lone_key = true;
+                return true;
+            }
         }
         state.pending = {};
         drop_caller_bytes(seq.used);
@@ -87,12 +98,13 @@ bool caller_drop_to_key() {
     return !state.flood_cut && serial_rx_ready();
 }
 
-bool caller_sequence_unfinished() { return state.pending.length != 0; }
+bool caller_sequence_unfinished() { return state.pending.length != 0 && !state.pending.lone_key; }
 bool caller_flood_cut() { return state.flood_cut; }
 bool door_caller_key_waiting() { return caller_drop_to_key(); }
 
 std::uint8_t door_read_caller_key() {
     const std::uint8_t c = take_caller_key();
+    state.pending = {};
     runtime_state.caller_enter_open = c == '\r';
     return c;
 }
@@ -109,10 +121,13 @@ void input_idle(int timeout_ms, bool for_keys) {
     // sequence from the caller waits out its quiet time instead.
     const bool key = platform::console_key_waiting();
     if (for_keys && key) return;
-    if (caller_sequence_unfinished())
-        timeout_ms = timeout_ms < 0 ? platform::esc_quiet_ms : std::min(timeout_ms, platform::esc_quiet_ms);
-    else if (remote() && serial_rx_ready() && !caller_flood_cut())
+    if (caller_sequence_unfinished()) {
+        const std::int64_t left = state.pending.since_ms + caller_quiet_ms - platform::clock().monotonic_ms();
+        const int quiet_left = static_cast<int>(std::clamp<std::int64_t>(left, 1, caller_quiet_ms));
+        timeout_ms = timeout_ms < 0 ? quiet_left : std::min(timeout_ms, quiet_left);
+    } else if (remote() && serial_rx_ready() && !caller_flood_cut()) {
         return;
+    }
     platform::wait_for_activity(platform::console_wait_limit(timeout_ms));
 }
 

@@ -14,7 +14,8 @@ namespace runtime {
 // dropped, or, when it is a lone ESC, is the ESC key. It consumes what it
 // drops, so it is a step of the input, not a test.
 bool caller_drop_to_key();
-// An unfinished sequence waits at the front for its quiet time.
+// An unfinished sequence waits at the front for its quiet time (a lone ESC
+// found to be a key waits no more).
 bool caller_sequence_unfinished();
 // The last look stopped after a ring of sequences.
 bool caller_flood_cut();
