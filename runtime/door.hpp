@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "runtime/counted_string.hpp"
+#include "runtime/door_options.hpp"
 
 namespace runtime {
 
@@ -42,6 +43,7 @@ struct DoorConfig {
     String255 node_dir;
     std::uint16_t kick_level = 0;
     std::int16_t irq_override = 0;
+    DoorOptions options;  // the option lines after line 9, and their environment forms
 };
 
 struct StartTime {
@@ -68,6 +70,9 @@ struct RuntimeState {
     std::int16_t caller_scroll_last = 0;
     // The caller's line is open, or the session is known to have none.
     bool caller_line_settled = false;
+    // The caller's terminal takes UTF-8: CP437 goes to it, and comes from
+    // it, translated (settled once, before the first screen).
+    bool caller_utf8 = false;
 };
 
 extern CallerInfo caller_info;

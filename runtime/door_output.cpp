@@ -6,6 +6,7 @@
 #include "platform/console.hpp"
 #include "platform/pc_colour.hpp"
 #include "runtime/ansi_local.hpp"
+#include "runtime/caller_text.hpp"
 #include "runtime/door.hpp"
 #include "runtime/serial.hpp"
 #include "runtime/status_line.hpp"
@@ -34,9 +35,7 @@ void local_write(std::string_view s) {
     for (char c : s) ansi_local_put(static_cast<std::uint8_t>(c));
 }
 
-void remote_write(std::string_view s) {
-    for (char c : s) serial_send_byte(static_cast<std::uint8_t>(c));
-}
+void remote_write(std::string_view s) { send_caller_text(s); }
 
 void door_write(std::string_view s) {
     if (!remote() || !caller_info.ansi_enabled) {

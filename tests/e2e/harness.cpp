@@ -599,7 +599,8 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
 
 std::string DoorConfig::bytes() const {
     return crlf_lines(
-        {bbs_type, drop_dir, "Gabblery test site", "Sysop", "0", highest_node, node_dir, kick_level, "0"});
+               {bbs_type, drop_dir, "Gabblery test site", "Sysop", "0", highest_node, node_dir, kick_level, "0"}) +
+           option_lines;
 }
 
 DoorSite::DoorSite() : config(dir / "door.cfg"), drop_dir(dir / "drop"), node_dir(dir / "nodes") {

@@ -253,6 +253,7 @@ struct DoorConfig {
     std::string node_dir;
     std::string highest_node = "3";
     std::string kick_level = "100";
+    std::string option_lines;  // after line 9, each with its line end
     std::string bytes() const;
 };
 
