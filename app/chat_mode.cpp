@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/chat_commands.hpp"
 #include "app/conferences.hpp"
 #include "app/message_files.hpp"
 #include "app/online_lists.hpp"
@@ -178,7 +179,7 @@ void type_chat_message(std::uint8_t first_key) {
     });
     String255 rest;
     door_read_line(rest, String255::capacity - first.size());
-    if (!rest.empty()) post_to_all_nodes(String255(first + rest.str()));
+    if (!rest.empty()) post_public_line(String255(first + rest.str()));
 }
 
 namespace {
@@ -197,9 +198,15 @@ void back_from_dialog(DialogEnd closing) {
 
 void chat_command_menu() {
     write_runs(command_menu);
+    write_option_entries();
     if (caller_may_kick()) write_runs(command_menu_kick);
     write_runs(command_prompt);
-    switch (upper_case(door_read_key())) {
+    const std::uint8_t key = upper_case(door_read_key());
+    if (DialogEnd back; option_entry(key, back)) {
+        if (key == 'R') back_from_dialog(back);
+        return;
+    }
+    switch (key) {
     case 'S': back_from_dialog(ask_private_recipient()); break;
     case 'L':
         list_all_users();
@@ -208,6 +215,13 @@ void chat_command_menu() {
         break;
     case 'K': back_from_dialog(caller_may_kick() ? ask_kick_target() : DialogEnd{}); break;
     case 'Q': session_state.chat_quit_requested = true; break;
+    case 'C':
+        // Said, so that what the caller types next is not taken for a
+        // conference's name and posted.
+        door_writeln("");
+        write_runs({{color::light_red, "There is only one conference here: "},
+                    {color::white, session_state.conference_name.str(), line_end}});
+        break;
     case '?':
         chat_help();
         door_writeln("");

@@ -22,6 +22,7 @@
 #include <set>
 #include <vector>
 
+#include "app/chat_commands.hpp"
 #include "app/foreign_text.hpp"
 #include "app/node_directory.hpp"
 #include "app/screen_parts.hpp"
@@ -318,7 +319,7 @@ bool take_and_show(int slot, const std::string& name) {
     if (slot == highest_message_slot) show_lost_lines(std::to_string(caller_info.node_number));
     if (!take_message(name, slot == highest_message_slot, m)) return false;
     if (is_kick_order(m.origin, m.text)) show_kicked_off();
-    show_message(m);
+    present_message(m);
     door_check_hangup();
     return true;
 }
