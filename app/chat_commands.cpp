@@ -31,6 +31,7 @@ void write_entry(std::string_view key, std::string_view rest) {
 }
 
 void enter_action() {
+    door_writeln("");
     write_runs({{color::white, "Action > "}});
     const std::string start = action_line(session_state.alias, "");
     String255 typed;
@@ -46,6 +47,7 @@ void enter_action() {
 DialogEnd reply() {
     const std::string& to = session_state.last_private_sender;
     if (to.empty()) {
+        door_writeln("");
         say(color::light_red, "Nobody has sent you a private message ... Returning to Chat Mode ...");
         return {};
     }
@@ -56,6 +58,7 @@ DialogEnd reply() {
 }
 
 void ignore_entry() {
+    door_writeln("");
     write_runs({{color::yellow, "Ignore (or stop ignoring) which user ? "}, {color::white, ""}});
     String255 typed;
     door_read_line(typed);
