@@ -80,8 +80,8 @@ void ignore_entry() {
     }
     const AliasMatch m = match_alias(live_callers(), typed);
     if (!m.caller) {
-        say(color::light_red, m.ambiguous ? "Several users' aliases begin so, type more of one."
-                                          : "No such user is using Gabblery.");
+        say(color::light_red,
+            m.ambiguous ? "Several users' aliases begin so, type more of one." : "No such user is using Gabblery.");
         return;
     }
     const std::string alias = neutralise_controls(m.caller->record.alias);

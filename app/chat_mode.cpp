@@ -13,6 +13,7 @@
 #include "app/message_files.hpp"
 #include "app/online_lists.hpp"
 #include "app/private_kick.hpp"
+#include "app/rooms.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
@@ -141,6 +142,8 @@ void chat_mode() {
     const MessageWakeUps wake_ups;
     const CallerScrollArea scroll_area;
     show_chat_banner();
+    publish_own_room();
+    show_room_header();
     announce_to_conference(session_state.alias.str() + " has just entered CHAT Mode ... ");
     // The caller who only reads is watched too: time limit, inactivity, carrier.
     InputWatch key_watch;
@@ -216,6 +219,10 @@ void chat_command_menu() {
     case 'K': back_from_dialog(caller_may_kick() ? ask_kick_target() : DialogEnd{}); break;
     case 'Q': session_state.chat_quit_requested = true; break;
     case 'C':
+        if (rooms_on()) {
+            change_room();
+            break;
+        }
         // Said, so that what the caller types next is not taken for a
         // conference's name and posted.
         door_writeln("");

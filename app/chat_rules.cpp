@@ -34,8 +34,8 @@ void IgnoreList::add(std::string_view alias) {
 }
 
 std::optional<int> IgnoreList::remove(std::string_view alias) {
-    const auto it =
-        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return same_alias(e.alias, alias); });
+    const auto it = std::find_if(entries.begin(), entries.end(),
+                                 [&](const Entry& e) { return same_alias(e.alias, alias); });
     if (it == entries.end()) return std::nullopt;
     const int hidden = it->hidden;
     entries.erase(it);

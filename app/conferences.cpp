@@ -4,6 +4,7 @@
 
 #include "app/message_files.hpp"
 #include "app/node_directory.hpp"
+#include "app/rooms.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 #include "runtime/file_ops.hpp"
@@ -25,7 +26,7 @@ void announce_to_conference(std::string_view text) {
         const std::string presence = look.find(presence_file_name(file.node));
         if (!presence.empty() && door_node_file_online(presence)) members.push_back(file.node);
     }
-    deliver_to_nodes(look, members, "Automated System", "Gabblery", text);
+    deliver_to_nodes(look, in_own_room(members), "Automated System", "Gabblery", text);
 }
 
 }  // namespace app

@@ -25,6 +25,7 @@
 #include "app/chat_commands.hpp"
 #include "app/foreign_text.hpp"
 #include "app/node_directory.hpp"
+#include "app/rooms.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
@@ -296,7 +297,7 @@ void post_to_all_nodes(std::string_view text) {
         if (file.node == caller_info.node_number) continue;
         if (door_node_file_online(file.name)) online.push_back(file.node);
     }
-    deliver_to_nodes(look, online, session_state.alias, sender_origin(), text);
+    deliver_to_nodes(look, in_own_room(online), session_state.alias, sender_origin(), text);
 }
 
 int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {

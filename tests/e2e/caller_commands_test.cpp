@@ -46,7 +46,8 @@ struct Caller {
     }
     testing::AssertionResult shows(const std::string& text) {
         auto r = door->wait_for([&] { return line.view().contains(text); });
-        if (!r) return testing::AssertionFailure() << "\"" << text << "\": " << r.message() << "\n" << line.view().dump();
+        if (!r)
+            return testing::AssertionFailure() << "\"" << text << "\": " << r.message() << "\n" << line.view().dump();
         return r;
     }
     testing::AssertionResult to_alias_screen() {
@@ -256,6 +257,60 @@ TEST_P(CallerCommands, LinesOverTheFloodLimitAreNotSent) {
     ASSERT_TRUE(two->shows("second line"));
     EXPECT_TRUE(two->quietly_lacks("third line"));
     EXPECT_TRUE(two->line.view().contains("first line"));
+}
+
+// Nodes 1 and 2 have rooms; node 3 runs a copy without them, which is
+// said in the room's header, gets what the first room gets and posts to
+// every room.
+TEST_P(CallerCommands, RoomsKeepTheirLinesAndNoticesToThemselves) {
+    for (int n : {1, 2, 3}) write_file(node_dir / ("Confon." + std::to_string(n)), "");
+    const std::string rooms = "rooms = Lobby, Games\n";
+    auto three = start(3, "Enigma");
+    ASSERT_TRUE(three->to_chat_mode());
+    auto one = start(1, "Countess", rooms);
+    ASSERT_TRUE(one->to_chat_mode());
+    ASSERT_TRUE(one->shows("Room : Lobby"));
+    EXPECT_TRUE(one->shows("Node 3 runs a copy without rooms: its lines reach every room."));
+    auto two = start(2, "Amazing Grace", rooms);
+    ASSERT_TRUE(two->to_chat_mode());
+    ASSERT_TRUE(one->shows("Amazing Grace has just entered CHAT Mode"));
+    ASSERT_TRUE(two->menu("c"));
+    ASSERT_TRUE(two->shows("Room number or name <ENTER Aborts> : "));
+    EXPECT_TRUE(two->line.view().contains("1) Lobby  (you are here)")) << two->line.view().dump();
+    two->line.send("ga\r");
+    ASSERT_TRUE(two->shows("Room : Games"));
+
+    ASSERT_TRUE(one->say("lobby line"));
+    ASSERT_TRUE(three->shows("lobby line"));
+    ASSERT_TRUE(two->say("games line"));
+    ASSERT_TRUE(three->say("old copy line"));
+    for (Caller* c : {one.get(), two.get()}) EXPECT_TRUE(c->shows("old copy line"));
+    EXPECT_FALSE(two->line.view().contains("lobby line")) << two->line.view().dump();
+    EXPECT_FALSE(one->line.view().contains("games line")) << one->line.view().dump();
+    EXPECT_FALSE(three->line.view().contains("games line")) << three->line.view().dump();
+
+    // Back into chat mode from the Games room: the Lobby hears nothing of it.
+    ASSERT_TRUE(two->menu("q"));
+    ASSERT_TRUE(two->shows("Please enter your choice ?"));
+    two->line.send("3");
+    ASSERT_TRUE(two->shows("Room : Games"));
+    one->door->settle();
+    const std::string screen = one->line.view().dump();
+    EXPECT_EQ(screen.find("has just entered"), screen.rfind("has just entered")) << screen;
+
+    // The who list names each caller's room.
+    ASSERT_TRUE(one->menu("l"));
+    ASSERT_TRUE(one->shows("Press any key to continue"));
+    const VirtualTerminal& v = one->line.view();
+    EXPECT_TRUE(v.contains(" Room   ")) << v.dump();
+    const struct {
+        const char* alias;
+        const char* room;
+    } rows[] = {{"Countess", " Lobby"}, {"Amazing Grace", " Games"}, {"Enigma", " (every)"}};
+    for (const auto& r : rows) {
+        const std::string row = v.row_text(v.find_row(r.alias));
+        EXPECT_TRUE(row.ends_with(r.room)) << r.alias << ": " << row << "\n" << v.dump();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, CallerCommands, testing::Values(Dialect::ansi_bbs, Dialect::xterm),
