@@ -82,8 +82,8 @@ void show_room_header() {
         if (without) old += (old.empty() ? "" : ", ") + std::to_string(c.node);
     }
     if (!old.empty())
-        write_runs({{color::light_cyan, "Node " + old + " runs a copy without rooms: its lines reach every room.",
-                     line_end}});
+        write_runs(
+            {{color::light_cyan, "Node " + old + " runs a copy without rooms: its lines reach every room.", line_end}});
     write_runs({{color::yellow, ""}});
 }
 
