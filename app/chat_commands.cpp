@@ -109,6 +109,17 @@ void write_option_entries() {
     door_writeln("");
 }
 
+void write_option_help() {
+    auto row = [](std::string_view text) { write_runs({{color::white, text, line_end}}); };
+    if (options().emotes) row(" [E]mote                 - An action line: \"* ALIAS waves\".");
+    if (options().private_by_name) {
+        row(" [S]end Private Messages - also to an alias, or the start of one.");
+        row(" [R]eply                 - Answer the last private message.");
+    }
+    if (options().ignore) row(" [I]gnore                - Hide a user's lines, or show them again.");
+    if (!options().rooms.empty()) row(" [C]hange Conference     - Move to another room.");
+}
+
 bool option_entry(std::uint8_t key, DialogEnd& back) {
     switch (key) {
     case 'E':

@@ -12,6 +12,8 @@ namespace app {
 
 // The menu's further line, empty when no option adds an entry.
 void write_option_entries();
+// The help's rows for those entries.
+void write_option_help();
 // The key's entry, when an option gives it one: true when it was handled.
 // `back` takes the private dialog's last words.
 bool option_entry(std::uint8_t key, DialogEnd& back);

@@ -125,6 +125,8 @@ constexpr Run help_text[] = {
     {color::white, " [Q]uit                  - Quit / Exit the Chat Mode and return to the. ", line_end},
     {color::white, "                           Main Menu", line_end},
     {color::white, " [?] Help                - This Screen  ", line_end},
+};
+constexpr Run help_text_end[] = {
     blank_line,
     {color::yellow, "All messages / entries or OTHER than /command will be reguarded as", line_end},
     {color::yellow, "a message and will be sent once ENTER is pressed! ", line_end},
@@ -240,6 +242,8 @@ void chat_command_menu() {
 void chat_help() {
     door_clear_screen();
     write_runs(help_text);
+    write_option_help();
+    write_runs(help_text_end);
     door_read_key();
     show_chat_banner();
 }

@@ -157,6 +157,12 @@ TEST_P(CallerCommands, ActionLinesShowInTheirColourWhereTheOptionIsOn) {
         EXPECT_TRUE(text_in_colour(c->line.view(), row, 13)) << c->line.view().dump();
     }
     ASSERT_TRUE(three->shows("\u2514 * Countess waves")) << "as an ordinary line";
+    // The help names the entry where it is on.
+    ASSERT_TRUE(one->menu("?"));
+    EXPECT_TRUE(one->shows(" [E]mote                 - An action line"));
+    ASSERT_TRUE(three->menu("?"));
+    ASSERT_TRUE(three->shows("Chat Mode Help!"));
+    EXPECT_TRUE(three->quietly_lacks("[E]mote"));
 }
 
 TEST_P(CallerCommands, PrivateMessagesByAliasAndTheReply) {

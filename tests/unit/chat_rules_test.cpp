@@ -18,13 +18,10 @@ TEST(ChatRules, ActionLinesAreKnownOnlyFromTheirSender) {
         const char* text;
         std::optional<std::string> action;
     } cases[] = {
-        {"Ann", "* Ann waves", "waves"},
-        {"Ann", "* Ann waves at * Bob", "waves at * Bob"},
+        {"Ann", "* Ann waves", "waves"},        {"Ann", "* Ann waves at * Bob", "waves at * Bob"},
         {"Ann", "* Bob waves", std::nullopt},  // another's name: ordinary text
-        {"Ann", "* Annie waves", std::nullopt},
-        {"Ann", "* Ann ", std::nullopt},
-        {"Ann", "Ann waves", std::nullopt},
-        {"", "*  waves", std::nullopt},
+        {"Ann", "* Annie waves", std::nullopt}, {"Ann", "* Ann ", std::nullopt},
+        {"Ann", "Ann waves", std::nullopt},     {"", "*  waves", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto a = action_of(c.sender, c.text);
@@ -82,8 +79,8 @@ TEST(ChatRules, AliasesMatchInAnyCaseAndByAUniqueBeginning) {
         int node;  // 0: none
         bool ambiguous;
     } cases[] = {
-        {"amazing grace", 2, false}, {"AMAZ", 2, false}, {"amb", 3, false}, {"am", 4, false},
-        {"a", 0, true},              {"Zed", 0, false},  {"  ", 0, false},
+        {"amazing grace", 2, false}, {"AMAZ", 2, false}, {"amb", 3, false}, {"am", 4, false}, {"a", 0, true},
+        {"Zed", 0, false},           {"  ", 0, false},
     };
     for (const auto& c : cases) {
         const AliasMatch m = match_alias(callers, c.typed);
