@@ -143,7 +143,6 @@ bool post_public_line(std::string_view text) {
     f.lines = options().flood_lines;
     f.seconds = options().flood_seconds;
     if (!f.admit(door_monotonic_ms())) {
-        door_writeln("");
         say(color::light_red, "Slow down! At most " + std::to_string(f.lines) + " lines in " +
                                   std::to_string(f.seconds) + " seconds: that line was not sent.");
         return false;

@@ -139,6 +139,17 @@ TEST_P(CallerCommands, ACallerCannotKickTheirOwnNode) {
     EXPECT_TRUE(fs::exists(node_dir / "Whoson.1"));
 }
 
+TEST_P(CallerCommands, ChangeConferenceWithoutRoomsSaysThereIsOnlyOne) {
+    auto one = start(1, "Countess");
+    ASSERT_TRUE(one->to_chat_mode());
+    ASSERT_TRUE(one->menu("c"));
+    ASSERT_TRUE(one->shows("There is only one conference here: General CHAT Area"));
+    const VirtualTerminal& v = one->line.view();
+    const int row = v.find_row("There is only one");
+    EXPECT_EQ(v.cell(1, row).fg, 12) << v.dump(true);
+    EXPECT_EQ(v.cell(37, row).fg, 15) << "the conference's name in white\n" << v.dump(true);
+}
+
 TEST_P(CallerCommands, ActionLinesShowInTheirColourWhereTheOptionIsOn) {
     auto one = start(1, "Countess", "emotes = yes\n");
     auto two = start(2, "Amazing Grace", "emotes = yes\n");
@@ -260,6 +271,8 @@ TEST_P(CallerCommands, LinesOverTheFloodLimitAreNotSent) {
     ASSERT_TRUE(two->to_chat_mode());
     for (const char* text : {"first line", "second line", "third line"}) ASSERT_TRUE(one->say(text));
     ASSERT_TRUE(one->shows("Slow down! At most 2 lines in 60 seconds: that line was not sent."));
+    const VirtualTerminal& v = one->line.view();
+    EXPECT_EQ(v.find_row("Slow down!"), v.find_row("third line") + 1) << v.dump();
     ASSERT_TRUE(two->shows("second line"));
     EXPECT_TRUE(two->quietly_lacks("third line"));
     EXPECT_TRUE(two->line.view().contains("first line"));
