@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "app/chat_commands.hpp"
+#include "app/conferences.hpp"
 #include "app/foreign_text.hpp"
+#include "app/history.hpp"
 #include "app/node_directory.hpp"
 #include "app/rooms.hpp"
 #include "app/screen_parts.hpp"
@@ -297,7 +299,9 @@ void post_to_all_nodes(std::string_view text) {
         if (file.node == caller_info.node_number) continue;
         if (door_node_file_online(file.name)) online.push_back(file.node);
     }
+    announce_gone_chat_nodes(look);
     deliver_to_nodes(look, in_own_room(online), session_state.alias, sender_origin(), text);
+    history_keep(text);
 }
 
 int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {
