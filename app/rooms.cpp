@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/foreign_text.hpp"
+#include "app/history.hpp"
 #include "app/live_callers.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
@@ -130,6 +131,7 @@ void change_room() {
     room_state() = rooms()[static_cast<std::size_t>(pick)];
     publish_own_room();
     show_room_header();
+    history_show();
 }
 
 }  // namespace app

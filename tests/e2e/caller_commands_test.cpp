@@ -283,7 +283,7 @@ TEST_P(CallerCommands, LinesOverTheFloodLimitAreNotSent) {
 // every room.
 TEST_P(CallerCommands, RoomsKeepTheirLinesAndNoticesToThemselves) {
     for (int n : {1, 2, 3}) write_file(node_dir / ("Confon." + std::to_string(n)), "");
-    const std::string rooms = "rooms = Lobby, Games\n";
+    const std::string rooms = "rooms = Lobby, Games\nhistory = 5\n";
     auto three = start(3, "Enigma");
     ASSERT_TRUE(three->to_chat_mode());
     auto one = start(1, "Countess", rooms);
@@ -308,11 +308,15 @@ TEST_P(CallerCommands, RoomsKeepTheirLinesAndNoticesToThemselves) {
     EXPECT_FALSE(one->line.view().contains("games line")) << one->line.view().dump();
     EXPECT_FALSE(three->line.view().contains("games line")) << three->line.view().dump();
 
-    // Back into chat mode from the Games room: the Lobby hears nothing of it.
+    // Back into chat mode from the Games room: the Lobby hears nothing of
+    // it, and the room's own history is all that is shown.
     ASSERT_TRUE(two->menu("q"));
     ASSERT_TRUE(two->shows("Please enter your choice ?"));
     two->line.send("3");
     ASSERT_TRUE(two->shows("Room : Games"));
+    ASSERT_TRUE(two->shows("Earlier lines"));
+    EXPECT_TRUE(two->line.view().contains("games line")) << two->line.view().dump();
+    EXPECT_FALSE(two->line.view().contains("lobby line")) << two->line.view().dump();
     one->door->settle();
     const std::string screen = one->line.view().dump();
     EXPECT_EQ(screen.find("has just entered"), screen.rfind("has just entered")) << screen;
