@@ -154,7 +154,10 @@ std::vector<HistoryLine> history_newest(int count) {
 
 void history_show() {
     if (door_config.options.history_lines == 0) return;
-    const std::vector<HistoryLine> lines = history_newest(door_config.options.history_lines);
+    std::vector<HistoryLine> lines = history_newest(door_config.options.history_lines);
+    // Nor are an ignored caller's earlier lines shown.
+    if (door_config.options.ignore)
+        std::erase_if(lines, [](const HistoryLine& l) { return session_state.ignored.hides(l.sender, l.text); });
     if (lines.empty()) return;
     write_runs({{color::dark_grey, "\xC4\xC4 Earlier lines \xC4\xC4", line_end}});
     for (const HistoryLine& l : lines) {

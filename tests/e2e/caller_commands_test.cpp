@@ -220,8 +220,8 @@ TEST_P(CallerCommands, PrivateMessagesByAliasAndTheReply) {
 
 TEST_P(CallerCommands, IgnoredCallersAreHiddenUntilTheCallerStops) {
     auto one = start(1, "Countess", "ignore = yes\n", true);  // may kick
-    auto two = start(2, "Amazing Grace", "ignore = yes\n");
-    auto three = start(3, "Enigma");
+    auto two = start(2, "Amazing Grace", "ignore = yes\nhistory = 5\n");
+    auto three = start(3, "Enigma", "history = 5\n");
     ASSERT_TRUE(one->to_chat_mode());
     ASSERT_TRUE(two->to_chat_mode());
     const struct {
@@ -251,10 +251,16 @@ TEST_P(CallerCommands, IgnoredCallersAreHiddenUntilTheCallerStops) {
     ASSERT_TRUE(three->shows("Message Sent"));
     EXPECT_TRUE(two->quietly_lacks("can you hear me"));
     EXPECT_FALSE(two->line.view().contains("hidden whisper")) << two->line.view().dump();
+    // Nor is the line among the earlier ones on coming back into chat mode.
+    ASSERT_TRUE(two->menu("q"));
+    ASSERT_TRUE(two->shows("Please enter your choice ?"));
+    two->line.send("3");
+    ASSERT_TRUE(two->shows("You have entered Chat Mode"));
+    EXPECT_TRUE(two->quietly_lacks("can you hear me"));
     ASSERT_TRUE(two->menu("i"));
     ASSERT_TRUE(two->shows("which user ? "));
     two->line.send("ENIGMA\r");
-    ASSERT_TRUE(two->shows("No longer ignoring Enigma (2 lines not shown)."));
+    ASSERT_TRUE(two->shows("No longer ignoring Enigma (3 lines not shown)."));
     ASSERT_TRUE(three->say("and now"));
     EXPECT_TRUE(two->shows("and now"));
     // A caller who may kick cannot be ignored.
