@@ -22,10 +22,7 @@ const std::vector<std::string>& rooms() { return door_config.options.rooms; }
 
 std::string room_file_name(int node) { return node_hidden_prefix(std::to_string(node)) + "room"; }
 
-std::string& room_state() {
-    static std::string room;
-    return room;
-}
+std::string& room_state() { return session_state.room; }
 
 // The room in node `node`'s file, or nothing when it has none.
 std::optional<std::string> published_room(int node) {

@@ -21,6 +21,7 @@ struct SessionState {
     bool node_dir_found = false;       // the start-up test found the node directory readable
     std::string last_private_sender;   // whom the chat menu's reply goes to
     IgnoreList ignored;
+    std::string room;  // where rooms are on; empty until chat mode takes the first
     FloodWindow flood;
 };
 
