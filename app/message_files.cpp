@@ -22,6 +22,8 @@
 #include <set>
 #include <vector>
 
+#include "app/alias_text.hpp"
+#include "app/chat_rules.hpp"
 #include "app/foreign_text.hpp"
 #include "app/node_directory.hpp"
 #include "app/screen_parts.hpp"
@@ -303,7 +305,7 @@ bool take_and_show(int slot, const std::string& name) {
     if (slot == highest_message_slot) show_lost_lines(std::to_string(caller_info.node_number));
     if (!take_message(name, slot == highest_message_slot, m)) return false;
     if (is_kick_order(m.origin, m.text)) show_kicked_off();
-    show_message(m);
+    present_message(m);
     door_check_hangup();
     return true;
 }
@@ -353,6 +355,20 @@ void show_kicked_off() {
     write_captioned_logo({"  You have been kicked off ", "  Gabblery by a System   ", "  Operator.  "});
     door_note_end(SessionEnd::kicked);
     door_halt(0);
+}
+
+void present_message(const ChatMessage& m) {
+    if (door_config.options.ignore && session_state.ignored.hides(m.sender, m.text)) return;
+    const std::string_view text = m.text;
+    if (text.starts_with(private_prefix) && !same_alias(m.sender, system_sender))
+        session_state.last_private_sender = m.sender.str();
+    if (door_config.options.emotes) {
+        if (const auto action = action_of(m.sender, m.text)) {
+            write_runs({{color::light_magenta, neutralise_controls(action_line(m.sender, *action)), line_end}});
+            return;
+        }
+    }
+    show_message(m);
 }
 
 }  // namespace app

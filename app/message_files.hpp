@@ -76,6 +76,10 @@ void sweep_message_file(const std::string& name);
 void forget_kept_messages();
 
 void show_message(const ChatMessage& m);
+// An arriving message as this caller sees it: hidden when its sender is
+// ignored, an action line in its own colour, the private sender noted for
+// the reply.
+void present_message(const ChatMessage& m);
 [[noreturn]] void show_kicked_off();
 
 }  // namespace app

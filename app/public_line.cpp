@@ -6,6 +6,7 @@
 #include "app/history.hpp"
 #include "app/message_files.hpp"
 #include "app/node_directory.hpp"
+#include "app/rooms.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 #include "runtime/file_ops.hpp"
@@ -23,7 +24,7 @@ void post_to_all_nodes(std::string_view text) {
         if (door_node_file_online(file.name)) online.push_back(file.node);
     }
     announce_gone_chat_nodes(look);
-    deliver_to_nodes(look, online, session_state.alias, sender_origin(), text);
+    deliver_to_nodes(look, in_own_room(online), session_state.alias, sender_origin(), text);
     history_keep(text);
 }
 
