@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/chat_log.hpp"
 #include "app/message_files.hpp"
 #include "app/node_directory.hpp"
 #include "app/session.hpp"
@@ -26,6 +27,7 @@ void announce_to_conference(std::string_view text) {
         if (!presence.empty() && door_node_file_online(presence)) members.push_back(file.node);
     }
     deliver_to_nodes(look, members, "Automated System", "Gabblery", text);
+    chat_log_write(chat_log_notice_line(caller_info.node_number, text));
 }
 
 }  // namespace app

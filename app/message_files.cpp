@@ -22,6 +22,7 @@
 #include <set>
 #include <vector>
 
+#include "app/chat_log.hpp"
 #include "app/foreign_text.hpp"
 #include "app/node_directory.hpp"
 #include "app/screen_parts.hpp"
@@ -296,6 +297,7 @@ void post_to_all_nodes(std::string_view text) {
         if (door_node_file_online(file.name)) online.push_back(file.node);
     }
     deliver_to_nodes(look, online, session_state.alias, sender_origin(), text);
+    chat_log_write(chat_log_public_line(caller_info.node_number, session_state.alias, text));
 }
 
 int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {

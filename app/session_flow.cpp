@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "app/alias_menu.hpp"
+#include "app/chat_log.hpp"
+#include "app/node_doing.hpp"
 #include "app/presence.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
+#include "app/sysop_commands.hpp"
 #include "runtime/caller_text.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_config.hpp"
@@ -180,6 +183,7 @@ void session_run() {
     door_set_break_check(false);
     door_install_exit_handler(door_exit_steps);
     read_door_settings();
+    chat_log_open();
     session_state.conference_name = "General CHAT Area";
     runtime_state.door_name = "Gabblery";
     check_node_directory();
@@ -189,6 +193,8 @@ void session_run() {
     settle_caller_charset();
     welcome_screen();
     node_files_sweep();
+    node_doing_install();
+    sysop_broadcast_install();
     do alias_selection();
     while (session_state.alias.empty());
     main_menu();

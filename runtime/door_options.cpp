@@ -24,6 +24,12 @@ constexpr OptionRow option_rows[] = {
          if (c) o.charset = *c;
          return c.has_value();
      }},
+    {"chat_log", "a file's path", "none", "a transcript of the chat for the sysop (the text of private\n"
+     "                messages is never in it)", "",
+     [](DoorOptions& o, std::string_view v) {
+         o.chat_log = v;
+         return !v.empty();
+     }},
 };
 // clang-format on
 

@@ -27,6 +27,7 @@ enum class CallerCharset { cp437, utf8, automatic };
 
 struct DoorOptions {
     CallerCharset charset = CallerCharset::cp437;
+    std::string chat_log;  // the transcript's path; empty: none is kept
 };
 
 struct OptionProblem {
