@@ -21,9 +21,7 @@ std::string shown(std::string_view cp437) {
     return out;
 }
 
-std::string who(int node, std::string_view alias) {
-    return "node " + std::to_string(node) + " " + shown(alias);
-}
+std::string who(int node, std::string_view alias) { return "node " + std::to_string(node) + " " + shown(alias); }
 }  // namespace
 
 void chat_log_open() {
@@ -56,8 +54,7 @@ std::string chat_log_private_line(int node, std::string_view alias, std::string_
     return who(node, alias) + " sent a private message to node " + std::string(to_node) + " " + shown(to_alias);
 }
 
-std::string chat_log_kick_line(int node, std::string_view alias, std::string_view to_node,
-                               std::string_view to_alias) {
+std::string chat_log_kick_line(int node, std::string_view alias, std::string_view to_node, std::string_view to_alias) {
     return who(node, alias) + " kicked node " + std::string(to_node) + " " + shown(to_alias);
 }
 
@@ -68,8 +65,8 @@ std::string chat_log_post_line(std::string_view sender, std::string_view text) {
 void chat_log_write(std::string_view line) {
     if (log_fd < 0) return;
     if (const int e = door_append_line(log_fd, door_local_date_time() + " " + std::string(line) + "\n"))
-        door_report_once("\xfe Cannot write the chat log '" + door_config.options.chat_log + "' (" +
-                         std::strerror(e) + "): lines are missing from it");
+        door_report_once("\xfe Cannot write the chat log '" + door_config.options.chat_log + "' (" + std::strerror(e) +
+                         "): lines are missing from it");
 }
 
 }  // namespace app

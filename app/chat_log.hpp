@@ -21,8 +21,7 @@ std::string chat_log_public_line(int node, std::string_view alias, std::string_v
 std::string chat_log_notice_line(int node, std::string_view text);
 std::string chat_log_private_line(int node, std::string_view alias, std::string_view to_node,
                                   std::string_view to_alias);
-std::string chat_log_kick_line(int node, std::string_view alias, std::string_view to_node,
-                               std::string_view to_alias);
+std::string chat_log_kick_line(int node, std::string_view alias, std::string_view to_node, std::string_view to_alias);
 // A line that `gabblery post` put into the chat.
 std::string chat_log_post_line(std::string_view sender, std::string_view text);
 

@@ -79,8 +79,7 @@ bool has_control(std::string_view s) {
 // reason when they are unusable.
 std::optional<std::string> read_configuration(const std::string& path) {
     TextFile f;
-    if (const int e = text_open(f, path, LineEnds::any))
-        return "cannot open '" + path + "' (" + std::strerror(e) + ")";
+    if (const int e = text_open(f, path, LineEnds::any)) return "cannot open '" + path + "' (" + std::strerror(e) + ")";
     std::vector<std::string> lines;
     while (lines.size() < 9 && !text_eof(f)) lines.push_back(text_read_line(f));
     std::vector<std::string> option_lines;
@@ -185,8 +184,8 @@ int post_command(int argc, char** args) {
     const std::string beside = presence_file_name(1);
     if (const int e = door_draft_open(probe, beside)) {
         door_draft_discard(probe);
-        return bad("cannot write into the node directory '" + door_config.node_dir.str() + "' (" +
-                   std::strerror(e) + ")");
+        return bad("cannot write into the node directory '" + door_config.node_dir.str() + "' (" + std::strerror(e) +
+                   ")");
     }
     door_draft_discard(probe);
 
@@ -203,13 +202,13 @@ int post_command(int argc, char** args) {
     chat_log_open();
     chat_log_write(chat_log_post_line(sender, text));
     chat_log_close();
-    print(stdout, "Delivered to " + std::to_string(recipients.size()) +
-                      (recipients.size() == 1 ? " node.\n" : " nodes.\n"));
+    print(stdout,
+          "Delivered to " + std::to_string(recipients.size()) + (recipients.size() == 1 ? " node.\n" : " nodes.\n"));
     if (!unknown.empty()) {
         std::string nodes;
         for (int n : unknown) nodes += " " + std::to_string(n);
-        print(stdout, "Sent also to node(s)" + nodes +
-                          ", whose door does not say whether its caller is in chat mode.\n");
+        print(stdout,
+              "Sent also to node(s)" + nodes + ", whose door does not say whether its caller is in chat mode.\n");
     }
     return command_done;
 }
@@ -259,8 +258,10 @@ std::string who_json(const std::vector<WhoEntry>& entries) {
         out += "{\"node\":" + std::to_string(e.node) +
                ",\"alias\":" + json_string(utf8_of(neutralise_controls(e.alias))) +
                ",\"location\":" + json_string(utf8_of(neutralise_controls(e.location))) + ",\"in_chat\":" +
-               (e.in_chat < 0 ? "null" : e.in_chat ? "true" : "false") + ",\"idle_minutes\":" +
-               (e.idle_minutes < 0 ? std::string("null") : std::to_string(e.idle_minutes)) + "}";
+               (e.in_chat < 0 ? "null"
+                : e.in_chat   ? "true"
+                              : "false") +
+               ",\"idle_minutes\":" + (e.idle_minutes < 0 ? std::string("null") : std::to_string(e.idle_minutes)) + "}";
     }
     return out + "]}\n";
 }
@@ -277,8 +278,8 @@ std::string who_table(const std::vector<WhoEntry>& entries) {
         const std::string chat = e.in_chat < 0 ? "?" : e.in_chat ? "yes" : "no";
         const std::string idle = e.idle_minutes < 0 ? "?" : std::to_string(e.idle_minutes);
         // Padded as CP437 (one byte, one column), then made UTF-8.
-        out += right(std::to_string(e.node), 4) + "  " + utf8_of(pad(neutralise_controls(e.alias), 26)) +
-               pad(chat, 4) + "  " + right(idle, 4) + "  " + utf8_of(neutralise_controls(e.location)) + "\n";
+        out += right(std::to_string(e.node), 4) + "  " + utf8_of(pad(neutralise_controls(e.alias), 26)) + pad(chat, 4) +
+               "  " + right(idle, 4) + "  " + utf8_of(neutralise_controls(e.location)) + "\n";
     }
     return out;
 }

@@ -25,9 +25,9 @@ void sysop_broadcast_install();
 // One live node as `who` shows it.
 struct WhoEntry {
     int node = 0;
-    std::string alias;     // CP437, as the presence file holds it
-    std::string location;  // the same
-    int in_chat = -1;      // 1 yes, 0 no, -1 unknown (a copy that keeps no doing file)
+    std::string alias;            // CP437, as the presence file holds it
+    std::string location;         // the same
+    int in_chat = -1;             // 1 yes, 0 no, -1 unknown (a copy that keeps no doing file)
     long long idle_minutes = -1;  // -1 unknown
 };
 // The entries as a table and as JSON, UTF-8 with control bytes neutralised

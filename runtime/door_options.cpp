@@ -99,10 +99,12 @@ void parse_option_line(OptionsRead& read, std::string_view line, int line_number
         return;
     }
     DoorOptions next = read.options;
-    if (row->set(next, trimmed(text.substr(equals + 1))))
+    if (row->set(next, trimmed(text.substr(equals + 1)))) {
         read.options = next;
-    else
+        read.options.lines_given = true;
+    } else {
         read.problems.push_back({line_number, std::string(line), "not " + std::string(row->values)});
+    }
 }
 
 OptionsRead parse_door_options(std::span<const std::string> lines, int first_line) {

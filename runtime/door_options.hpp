@@ -28,6 +28,9 @@ enum class CallerCharset { cp437, utf8, automatic };
 struct DoorOptions {
     CallerCharset charset = CallerCharset::cp437;
     std::string chat_log;  // the transcript's path; empty: none is kept
+    // An option line was taken: screens may then show what is new (the
+    // status line's help lists F4), which a door.cfg without them never sees.
+    bool lines_given = false;
 };
 
 struct OptionProblem {
