@@ -115,12 +115,13 @@ TEST_F(SysopCommands, WhoListsLiveDoorsAndPostReachesThoseInChatMode) {
 
     const Ran json = gabblery({"who", "--json", cfg()});
     ASSERT_TRUE(exited_with(json.status, 0)) << json.err;
-    EXPECT_EQ(json.out, "{\"nodes\":["
-                        "{\"node\":1,\"alias\":\"Countess\",\"location\":\"Town 1\",\"in_chat\":true,\"idle_minutes\":0},"
-                        "{\"node\":2,\"alias\":\"Amazing Grace\",\"location\":\"Town 2\",\"in_chat\":true,"
-                        "\"idle_minutes\":0},"
-                        "{\"node\":3,\"alias\":\"Enigma\",\"location\":\"Town 3\",\"in_chat\":false,"
-                        "\"idle_minutes\":0}]}\n");
+    EXPECT_EQ(json.out,
+              "{\"nodes\":["
+              "{\"node\":1,\"alias\":\"Countess\",\"location\":\"Town 1\",\"in_chat\":true,\"idle_minutes\":0},"
+              "{\"node\":2,\"alias\":\"Amazing Grace\",\"location\":\"Town 2\",\"in_chat\":true,"
+              "\"idle_minutes\":0},"
+              "{\"node\":3,\"alias\":\"Enigma\",\"location\":\"Town 3\",\"in_chat\":false,"
+              "\"idle_minutes\":0}]}\n");
 
     const Ran post = gabblery({"post", "The BBS goes down at midnight", cfg()});
     ASSERT_TRUE(exited_with(post.status, 0)) << post.err;
@@ -322,6 +323,13 @@ TEST_F(SysopCommands, AChatLogThatCannotBeOpenedIsReportedAndTheChatGoesOn) {
     enter_chat(2);
     say(2, "still chatting");
     ASSERT_TRUE(node(1).door->wait_for(node(1).term, "still chatting"));
+    for (int n : {1, 2}) {
+        const std::string& raw = node(n).term.raw();
+        const std::string report = "Cannot open the chat log";
+        const std::size_t first = raw.find(report);
+        EXPECT_NE(first, std::string::npos) << n << ": " << node(n).term.dump();
+        EXPECT_EQ(raw.find(report, first + 1), std::string::npos) << "reported once";
+    }
 }
 
 // What callers of both dialects see: a post and the sysop's F4 broadcast
