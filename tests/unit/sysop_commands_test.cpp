@@ -35,10 +35,9 @@ TEST(WhoOutput, UnknownsAreNullAndCp437BecomesUtf8) {
               "{\"nodes\":[{\"node\":3,\"alias\":\"Zed\",\"location\":\"Cape Town\",\"in_chat\":true,"
               "\"idle_minutes\":4},{\"node\":12,\"alias\":\".[31mRed\xe2\x96\xa0\",\"location\":\"\\\"Q\\\"\","
               "\"in_chat\":null,\"idle_minutes\":null}]}\n");
-    EXPECT_EQ(app::who_table(entries),
-              "Node  Alias                     Chat  Idle  Location\n"
-              "   3  Zed                       yes      4  Cape Town\n"
-              "  12  .[31mRed\xe2\x96\xa0                 ?        ?  \"Q\"\n");
+    EXPECT_EQ(app::who_table(entries), "Node  Alias                     Chat  Idle  Location\n"
+                                       "   3  Zed                       yes      4  Cape Town\n"
+                                       "  12  .[31mRed\xe2\x96\xa0                 ?        ?  \"Q\"\n");
     EXPECT_EQ(app::who_table({}), "Nobody is on-line.\n");
 }
 
