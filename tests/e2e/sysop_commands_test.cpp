@@ -141,6 +141,19 @@ TEST_F(SysopCommands, WhoListsLiveDoorsAndPostReachesThoseInChatMode) {
     EXPECT_TRUE(node(3).term.contains("Night Cron, Gabblery.")) << node(3).term.dump();
     node(1).door->settle();
     EXPECT_FALSE(node(1).term.contains("Time for the backup"));
+
+    // Node 2 goes back to the main menu; node 1's caller last typed seven
+    // minutes ago, as its doing file's time says.
+    node(2).term.send("/");
+    ASSERT_TRUE(node(2).door->wait_for(node(2).term, "Choice >"));
+    node(2).term.send("q");
+    ASSERT_TRUE(node(2).door->wait_for(node(2).term, "Please enter your choice"));
+    fs::last_write_time(site.node_dir / ".gabblery-1-doing",
+                        fs::file_time_type::clock::now() - std::chrono::seconds(7 * 60 + 10));
+    const Ran later = gabblery({"who", cfg()});
+    EXPECT_TRUE(row_of(later.out, 1).starts_with("   1  Countess                  yes      7")) << later.out;
+    EXPECT_TRUE(row_of(later.out, 2).starts_with("   2  Amazing Grace             no       0")) << later.out;
+    EXPECT_TRUE(row_of(later.out, 3).starts_with("   3  Enigma                    yes      0")) << later.out;
 }
 
 TEST_F(SysopCommands, AGhostIsNeverListedNorPostedTo) {
