@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "app/chat_log.hpp"
+#include "app/conferences.hpp"
 #include "app/foreign_text.hpp"
+#include "app/history.hpp"
 #include "app/node_directory.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
@@ -296,7 +298,9 @@ void post_to_all_nodes(std::string_view text) {
         if (file.node == caller_info.node_number) continue;
         if (door_node_file_online(file.name)) online.push_back(file.node);
     }
+    announce_gone_chat_nodes(look);
     deliver_to_nodes(look, online, session_state.alias, sender_origin(), text);
+    history_keep(text);
     chat_log_write(chat_log_public_line(caller_info.node_number, session_state.alias, text));
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/alias_menu.hpp"
 #include "app/chat_log.hpp"
+#include "app/conferences.hpp"
 #include "app/node_doing.hpp"
 #include "app/presence.hpp"
 #include "app/screen_parts.hpp"
@@ -174,6 +175,7 @@ void door_exit_steps() {
     // Without a node directory there is nothing to sweep, and a second
     // report would follow the start-up failure.
     log_session_end();
+    if (session_state.node_dir_found) announce_leaving_chat();
     if (session_state.node_dir_found) node_files_sweep();
     write_runs(goodbye_lines);
     // door_shutdown is next in the exit chain.
