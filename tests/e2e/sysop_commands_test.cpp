@@ -192,12 +192,18 @@ TEST_F(SysopCommands, HostileEntriesNeitherHangNorReachTheOutput) {
     const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
     fs::last_write_time(dir / "Whoson.8", old);
     write_file(dir / ".gabblery-7-doing", "chat mode\r\n");
+    // A doing file that is a FIFO says nothing; a slot that is a directory
+    // is passed over.
+    write_file(dir / "Whoson.9", "Nine\r\n\r\n0\r\n");
+    ASSERT_EQ(::mkfifo((dir / ".gabblery-9-doing").c_str(), 0644), 0);
+    fs::create_directory(dir / "Msg1.1");
 
     const Ran who = gabblery({"who", cfg()});
     ASSERT_TRUE(exited_with(who.status, 0)) << who.err;
     EXPECT_FALSE(raw_controls(who.out)) << who.out;
     for (int n : {4, 5, 6, 8}) EXPECT_TRUE(row_of(who.out, n).empty()) << n << "\n" << who.out;
     EXPECT_TRUE(row_of(who.out, 7).starts_with("   7  Ev.[2Jil \"q\" \\")) << who.out;
+    EXPECT_TRUE(row_of(who.out, 9).starts_with("   9  Nine                      ?        ?  Local Logon")) << who.out;
 
     const Ran json = gabblery({"who", "--json", cfg()});
     ASSERT_TRUE(exited_with(json.status, 0)) << json.err;
@@ -208,8 +214,11 @@ TEST_F(SysopCommands, HostileEntriesNeitherHangNorReachTheOutput) {
 
     const Ran post = gabblery({"post", "hello", cfg()});
     ASSERT_TRUE(exited_with(post.status, 0)) << post.err;
-    EXPECT_EQ(post.out, "Delivered to 2 nodes.\n");
+    EXPECT_EQ(post.out, "Delivered to 3 nodes.\nSent also to node(s) 9, whose door does not say whether its caller "
+                        "is in chat mode.\n");
     ASSERT_TRUE(node(1).door->wait_for(node(1).term, "hello"));
+    EXPECT_TRUE(fs::exists(dir / "Msg7.1"));
+    EXPECT_TRUE(fs::exists(dir / "Msg9.1"));
     EXPECT_TRUE(fs::is_fifo(dir / "Whoson.4"));
     EXPECT_TRUE(fs::is_symlink(dir / "Whoson.5"));
 }
