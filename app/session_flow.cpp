@@ -91,6 +91,10 @@ void read_door_settings() {
     if (f.error > 0) door_fatal_io_error(f.error, "cannot read", path);
     if (const std::optional<ConfigFault> fault = door_lines_fault(lines))
         door_startup_failure(config_fault_message(path, *fault));
+    apply_door_lines(lines);
+}
+
+void apply_door_lines(const std::vector<std::string>& lines) {
     door_config.highest_node = static_cast<std::int16_t>(value_of(lines[5]));
     door_config.node_dir = lines[6];
     door_config.kick_level = static_cast<std::uint16_t>(value_of(lines[7]));

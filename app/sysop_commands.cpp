@@ -75,7 +75,8 @@ bool has_control(std::string_view s) {
     return false;
 }
 
-// door.cfg's lines 6 to 9 into door_config and its option lines; the
+// door.cfg's lines 6 to 8 into door_config, as the door reads them, and its
+// option lines; the
 // reason when they are unusable.
 std::optional<std::string> read_configuration(const std::string& path) {
     TextFile f;
@@ -87,10 +88,8 @@ std::optional<std::string> read_configuration(const std::string& path) {
     text_close(f);
     if (f.error > 0) return "cannot read '" + path + "' (" + std::strerror(f.error) + ")";
     if (const std::optional<ConfigFault> fault = door_lines_fault(lines)) return config_fault_message(path, *fault);
-    door_config.highest_node = static_cast<std::int16_t>(value_of(lines[5]));
-    door_config.node_dir = lines[6];
+    apply_door_lines(lines);
     const std::string dir = door_config.node_dir.str();
-    if (door_is_directory(dir)) door_config.node_dir = with_final_separator(dir);
     door_config.options = parse_door_options(option_lines, 10).options;
     if (const int e = door_directory_test(presence_file_name(1)))
         return "cannot read the node directory '" + dir + "' (" + std::strerror(e) + ")";
