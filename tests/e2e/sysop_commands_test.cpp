@@ -242,6 +242,10 @@ TEST_F(SysopCommands, BadCommandLinesAndNobodyToDeliverTo) {
     const std::string config = cfg();
     write_file(site.dir / "bad.cfg", "GAP\r\n");
     const std::string bad_cfg = (site.dir / "bad.cfg").string();
+    DoorConfig gone = site.default_config();
+    gone.node_dir = (site.dir / "gone").string() + "/";
+    write_file(site.dir / "gone.cfg", gone.bytes());
+    const std::string gone_cfg = (site.dir / "gone.cfg").string();
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -265,6 +269,8 @@ TEST_F(SysopCommands, BadCommandLinesAndNobodyToDeliverTo) {
         {{"who"}, 2, "", "usage: gabblery who"},
         {{"who", "--jsn", config}, 2, "", "usage: gabblery who"},
         {{"who", bad_cfg}, 2, "", "Error in configuration file"},
+        {{"who", gone_cfg}, 2, "", "cannot read the node directory"},
+        {{"post", "hello", gone_cfg}, 2, "", "cannot read the node directory"},
         {{"post", "hello", config}, 1, "Nobody is in chat mode.\n", ""},
         {{"post", "--node", "2", "hello", config}, 1, "Node 2 is not on-line.\n", ""},
         {{"who", config}, 0, "Nobody is on-line.\n", ""},
