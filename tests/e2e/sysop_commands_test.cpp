@@ -369,8 +369,10 @@ TEST_P(BroadcastSeen, PostAndF4ReachCallersInChatMode) {
     TempDir place;
     const fs::path dir = place / "nodes";
     fs::create_directory(dir);
-    WiredDoor one(Wiring::stdio, true, {}, 1, dir, GetParam());
-    WiredDoor two(Wiring::tty, true, {}, 2, dir, GetParam());
+    const fs::path log = place / "chat.log";
+    const std::string logged = "chat_log = " + log.string() + "\r\n";
+    WiredDoor one(Wiring::stdio, true, {}, 1, dir, GetParam(), logged);
+    WiredDoor two(Wiring::tty, true, {}, 2, dir, GetParam(), logged);
     ASSERT_TRUE(one.to_chat_mode());
     ASSERT_TRUE(two.to_chat_mode());
 
@@ -390,6 +392,9 @@ TEST_P(BroadcastSeen, PostAndF4ReachCallersInChatMode) {
     EXPECT_FALSE(one.sysop.contains("Broadcast to chat:")) << one.sysop.dump();
     EXPECT_FALSE(one.caller.view().contains("Broadcast")) << one.caller.view().dump();
     EXPECT_EQ(one.caller.wire().find("Broadcast"), std::string::npos);
+    const std::string text = read_file(log);
+    EXPECT_NE(text.find(" post Automated System: Posted by cron\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" node 1 notice: Closing in five minutes\n"), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, BroadcastSeen, testing::Values(Dialect::ansi_bbs, Dialect::xterm),
