@@ -238,6 +238,30 @@ TEST_F(SysopCommands, AReadOnlyNodeDirectoryIsListedButNotPostedInto) {
     EXPECT_NE(post.err.find("Read-only file system"), std::string::npos) << post.err;
 }
 
+// Full between the test of the directory and the message: the post ends as
+// a door does, with one report and the error's code.
+TEST_F(SysopCommands, AFullNodeDirectoryEndsThePostWithTheErrorsCode) {
+    const fs::path dir = site.dir / "small";
+    fs::create_directory(dir);
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{dir};
+    DoorConfig c = site.default_config();
+    c.node_dir = dir.string() + "/";
+    write_file(site.dir / "small.cfg", c.bytes());
+    write_file(dir / "Whoson.2", "Two\r\n\r\n0\r\n");
+    std::ofstream filler(dir / "filler", std::ios::binary);
+    for (int i = 0; i < 64 && filler.write(std::string(4096, 'x').data(), 4096); ++i) filler.flush();
+    filler.close();
+    const Ran post = gabblery({"post", "hello", (site.dir / "small.cfg").string()});
+    EXPECT_TRUE(exited_with(post.status, ENOSPC)) << post.err;
+    EXPECT_NE(post.err.find("I/O error 28 (No space left on device): cannot write"), std::string::npos) << post.err;
+    EXPECT_EQ(post.out, "");
+}
+
 TEST_F(SysopCommands, BadCommandLinesAndNobodyToDeliverTo) {
     const std::string config = cfg();
     write_file(site.dir / "bad.cfg", "GAP\r\n");
