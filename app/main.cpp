@@ -2,6 +2,7 @@
 
 #include "app/door_ending.hpp"
 #include "app/session.hpp"
+#include "app/sysop_commands.hpp"
 #include "runtime/command_options.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
     app::DoorBegun begun;
     try {
         if (argc >= 2 && std::string_view(argv[1]) == "attach") return runtime::attach_command(argc - 2, argv + 2);
+        if (argc >= 2 && std::string_view(argv[1]) == "post") return app::post_command(argc - 2, argv + 2);
+        if (argc >= 2 && std::string_view(argv[1]) == "who") return app::who_command(argc - 2, argv + 2);
         runtime::door_console_open();
         runtime::sysop_attach_start();
         begun.kit = true;

@@ -57,6 +57,8 @@ CommandOptions parse_command_options(int argc, const char* const* argv) {
 std::string usage_text() {
     return "Usage: gabblery [--drop PATH] door.cfg [/L | IRQ]\n"
            "       gabblery attach [NODE | --pid PID]\n"
+           "       gabblery post [--node N] [--from NAME] TEXT door.cfg\n"
+           "       gabblery who [--json] door.cfg\n"
            "       gabblery --help | --version\n"
            "\n"
            "Gabblery, a multi-user, multi-node chat door. The BBS starts one copy per\n"
@@ -73,6 +75,11 @@ std::string usage_text() {
            "  attach        lists the doors running whose sysop console can be attached\n"
            "  attach NODE   shows node NODE's sysop console here (Ctrl-] detaches)\n"
            "  attach --pid PID  the same for the door with that process id\n"
+           "  post TEXT     puts one line into the chat, to every node in chat mode (or\n"
+           "                --node N alone), from \"Automated System\" (or --from NAME);\n"
+           "                exit 0 delivered, 1 nobody to deliver to, 2 a bad command line\n"
+           "  who           the live nodes (node, alias, chat mode, minutes idle,\n"
+           "                location); --json as JSON\n"
            "  --help        this text\n"
            "  --version     the version\n"
            "\n"
@@ -107,5 +114,8 @@ std::optional<int> answer_command_query(int argc, char** argv) {
     const bool help = o.query == CommandOptions::Query::help;
     return platform::write_standard_output(help ? usage_text() : version_text()) ? 0 : 1;
 }
+
+bool write_standard_output(std::string_view text) { return platform::write_standard_output(text); }
+bool write_standard_error(std::string_view text) { return platform::write_standard_error(text); }
 
 }  // namespace runtime

@@ -35,4 +35,9 @@ std::string drop_file_name_part(std::string_view path);
 // door starts.
 std::optional<int> answer_command_query(int argc, char** argv);
 
+// The door's standard output and error, for the commands that answer
+// without starting the door (all of `text`; false when it fails).
+bool write_standard_output(std::string_view text);
+bool write_standard_error(std::string_view text);
+
 }  // namespace runtime

@@ -75,6 +75,7 @@ std::uint8_t door_read_key() {
             last_step_ms = now;
         }
     }
+    if (key_activity_hook) key_activity_hook();
     return v;
 }
 

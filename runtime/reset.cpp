@@ -26,6 +26,8 @@ void runtime_reset() {
     door_input_reset();
     sysop_chat_hook = nullptr;
     drop_to_dos_hook = nullptr;
+    broadcast_hook = nullptr;
+    key_activity_hook = nullptr;
     door_set_activity("starting");
     platform::platform_reset();
 }

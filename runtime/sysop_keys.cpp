@@ -14,9 +14,14 @@ namespace runtime {
 
 void (*sysop_chat_hook)() = nullptr;
 void (*drop_to_dos_hook)() = nullptr;
+void (*broadcast_hook)() = nullptr;
+void (*key_activity_hook)() = nullptr;
 
 void sysop_key_act(std::uint8_t scan) {
     switch (scan) {
+    case sysop_key::f4:
+        if (broadcast_hook) broadcast_hook();
+        break;
     case sysop_key::f6:
         caller_info.minutes_allowed = static_cast<std::int16_t>(caller_info.minutes_allowed - 5);
         status_line_show(false);
