@@ -34,6 +34,9 @@ inline bool caller_is_remote(const CallerInfo& c) { return c.baud_rate != 0; }
 struct DoorConfig {
     DropFileKind bbs_type = DropFileKind::gap;
     String255 drop_file_dir;
+    // The drop file's own name in drop_file_dir when `--drop` named a file:
+    // that file is read, whatever the format usually calls it.
+    std::string drop_file_named;
     std::int32_t locked_baud = 0;
     std::int16_t highest_node = 0;
     String255 node_dir;
@@ -61,6 +64,8 @@ struct RuntimeState {
     // The caller's last key was CR: a NUL or LF straight after it is the
     // rest of that Enter (a telnet client's CR NUL, a raw client's CR LF).
     bool caller_enter_open = false;
+    // The caller's line is open, or the session is known to have none.
+    bool caller_line_settled = false;
 };
 
 extern CallerInfo caller_info;
@@ -107,7 +112,11 @@ void remote_write(std::string_view s);
 // Door input.
 std::uint8_t door_read_key();
 bool door_key_waiting();
-void door_read_line(String255& line);
+// An edited line of at most `keep` characters (255 at most). Backspace (BS or
+// DEL) erases on the screen too; once the line holds `keep` characters,
+// further keys ring the bell instead of being echoed; a control byte is
+// echoed as ".", as other nodes show it.
+void door_read_line(String255& line, std::size_t keep = 255);
 // Brings both screens up to date and sleeps until a key, a byte from the
 // caller, a change in a watched directory, or `max_ms` (negative: no limit).
 // For loops that poll between other work, such as chat mode's scans.

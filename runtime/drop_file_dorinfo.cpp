@@ -63,7 +63,9 @@ void read_dorinfo_def() {
     DropFile file = dorinfo;
     NodeFile named;
     std::int16_t node = 0;
-    if (!drop_file_exists(drop_path(dorinfo.exist_name)) && (node = node_dorinfo(named)) != 0)
+    if (!door_config.drop_file_named.empty())
+        node = dorinfo_node_of(door_config.drop_file_named);  // the file named on the command line
+    else if (!drop_file_exists(drop_path(dorinfo.exist_name)) && (node = node_dorinfo(named)) != 0)
         file.exist_name = file.open_name = named.name, file.shown = named.shown;
     TextFile f;
     drop_text_open(f, file);

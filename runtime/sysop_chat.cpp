@@ -149,7 +149,9 @@ void put_in_line(std::uint8_t c) {
     if (c == '\r') {
         door_writeln("");
         door_writeln("");
-    } else if (c == ' ' || c == '\b') {
+    } else if (c == '\b') {
+        erase_left(1);
+    } else if (c == ' ') {
         write_char(c);
     } else {
         chat_wrap_line(c);
@@ -163,7 +165,7 @@ void line_mode_chat(std::int32_t minute_mark) {
     door_writeln("");
     bool chatting = true;
     while (chatting) {
-        if (remote() && !serial_carrier()) door_halt(0);
+        if (remote() && !serial_carrier()) door_note_end(SessionEnd::carrier_lost), door_halt(0);
         if (seconds_since(minute_mark, session_seconds()) > 60) {
             status_line_show(false);
             minute_mark = session_seconds();
