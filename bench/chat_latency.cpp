@@ -11,8 +11,8 @@
 //  - the wake-up floor: this process ringing N-1 sleeping children, one
 //    datagram each, timed until the last says it is awake;
 //  - IRC, where ngircd is installed: a server of its own on 127.0.0.1 with
-//    a private configuration, one client per node in one channel, a line
-//    from the first client timed until it reaches the last.
+//    a private configuration, one client process per node in one channel,
+//    a line from one client timed until it reaches the last one's terminal.
 //
 //   bench_chat [lines, default 30] [node counts, default 2,8,32,128,255]
 //   (the counts are a comma-separated list, each 2 to 255)
@@ -196,6 +196,7 @@ public:
     IrcServer& operator=(IrcServer&&) = delete;
     ~IrcServer() {
         for (int fd : clients_) ::close(fd);
+        for (pid_t relay : relays_) ::waitpid(relay, nullptr, 0);
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
@@ -208,7 +209,8 @@ public:
 private:
     IrcServer() = default;
     pid_t pid_ = -1;
-    std::vector<int> clients_;
+    std::vector<int> clients_;  // each client's terminal
+    std::vector<pid_t> relays_;
 };
 
 const char* const ircd = "/usr/sbin/ngircd";
@@ -300,11 +302,36 @@ std::optional<IrcServer> IrcServer::start(const std::filesystem::path& dir, int 
     for (int i = 0; i < clients; ++i) {
         const int fd = connect_to(port, 5000);
         if (fd < 0) return std::nullopt;
-        server.clients_.push_back(fd);
         const std::string nick = "node" + std::to_string(i + 1);
         if (!send_all(fd, "NICK " + nick + "\r\nUSER bench 0 * :Bench\r\n") || !read_until(fd, " 001 ", 10000) ||
             !send_all(fd, "JOIN #bench\r\n") || !read_until(fd, " 366 ", 10000))
             return std::nullopt;
+        // Each node's client is a process of its own, as each door is: it
+        // passes what the server sends to its terminal (here a socket to
+        // this process) and what is typed to the server.
+        int term[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, term) != 0) return std::nullopt;
+        const pid_t client = ::fork();
+        if (client == 0) {
+            ::close(term[0]);
+            for (int other : server.clients_) ::close(other);
+            pollfd both[2] = {{fd, POLLIN, 0}, {term[1], POLLIN, 0}};
+            char buf[4096];
+            for (;;) {
+                if (::poll(both, 2, -1) < 0) ::_exit(1);
+                for (int k = 0; k < 2; ++k) {
+                    if (!both[k].revents) continue;
+                    const ssize_t n = ::recv(both[k].fd, buf, sizeof buf, 0);
+                    if (n <= 0 || ::send(both[1 - k].fd, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n)
+                        ::_exit(0);
+                }
+            }
+        }
+        ::close(fd);
+        ::close(term[1]);
+        if (client < 0) return std::nullopt;
+        server.clients_.push_back(term[0]);
+        server.relays_.push_back(client);
     }
     // The server holds back a client's commands for a while after it joins.
     ::usleep(1500000);

@@ -19,6 +19,8 @@
 // Each runs twice: with the sysop's console on a pseudo-terminal that is
 // read here (and thrown away, not emulated, during (b)), and headless
 // (GABBLERY_CONSOLE=none), the line alone.
+// The floor, in the same run: `cat` of a file of the menu's bytes over and
+// over, to the same kind of socket, read here the same way.
 //
 //   bench_line [throughput seconds, default 3]
 #include <fcntl.h>
@@ -205,7 +207,8 @@ struct Figures {
     double cpu_percent = 0;
 };
 
-bool run(bool headless, int seconds, Figures& out) {
+// `menu`, where given, gets the bytes of one redraw of the main menu.
+bool run(bool headless, int seconds, Figures& out, std::string* menu) {
     Door d(headless);
     const auto fail = [&](const char* what) {
         std::fprintf(stderr, "%s (%s console)\nline so far:\n%s\n", what, headless ? "headless" : "pty",
@@ -238,6 +241,7 @@ bool run(bool headless, int seconds, Figures& out) {
         if (!d.wait_for(menu_question, from)) return fail("the menu was not redrawn");
         d.quiet(300);
         out.redraws.push_back({d.records - records, syscw(d.pid) - cw, d.bytes - bytes});
+        if (menu) *menu = d.wire.substr(from);
     }
 
     // Keys are kept a few menus ahead of the door: enough that it never
@@ -275,7 +279,28 @@ bool run(bool headless, int seconds, Figures& out) {
     return true;
 }
 
-void report(const char* name, const Figures& f) {
+// Bytes per second that `cat` gives the socket: `file` sent whole.
+double cat_floor(const std::filesystem::path& file) {
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return 0;
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(sv[1], 1);
+        ::execlp("cat", "cat", file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(sv[1]);
+    static char buffer[1 << 18];
+    long long bytes = 0;
+    for (ssize_t n; (n = ::recv(sv[0], buffer, sizeof buffer, 0)) > 0;) bytes += n;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ::close(sv[0]);
+    ::waitpid(pid, nullptr, 0);
+    return static_cast<double>(bytes) / seconds;
+}
+
+void report(const char* name, const Figures& f, double floor) {
     std::printf("%s console:\n", name);
     std::printf("  main menu first drawn (alias \"1\"): %ld writes to the line, %lld bytes; other writes (syscw) %ld\n",
                 f.first.records, f.first.bytes, f.first.syscw);
@@ -290,6 +315,7 @@ void report(const char* name, const Figures& f) {
                 f.bytes, f.records, f.seconds, mb / f.seconds, static_cast<double>(f.bytes) / f.seconds,
                 static_cast<double>(f.bytes) / static_cast<double>(f.redraws.back().bytes) / f.seconds,
                 f.records ? static_cast<double>(f.bytes) / static_cast<double>(f.records) : 0.0, f.cpu_percent);
+    std::printf("  against the floor: %.3f x cat\n", static_cast<double>(f.bytes) / f.seconds / floor);
 }
 }  // namespace
 
@@ -297,9 +323,19 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     ::signal(SIGPIPE, SIG_IGN);
     Figures pty, headless;
-    if (!run(false, seconds, pty) || !run(true, seconds, headless)) return 1;
+    std::string menu;
+    if (!run(false, seconds, pty, &menu) || !run(true, seconds, headless, nullptr)) return 1;
+    TempDir dir;
+    const std::filesystem::path file = dir / "menus";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (std::size_t written = 0; written < (std::size_t{256} << 20); written += menu.size()) out << menu;
+    }
+    const double floor = cat_floor(file);
     std::printf("line: DOOR32.SYS comm type 2, SOCK_SEQPACKET socket as handle %d (one record per write)\n", handle);
-    report("sysop's pty", pty);
-    report("headless", headless);
+    std::printf("floor: cat of %zu menus (%zu bytes each) to the same socket = %.2f MB/s\n",
+                (std::size_t{256} << 20) / std::max<std::size_t>(1, menu.size()), menu.size(), floor / 1e6);
+    report("sysop's pty", pty, floor);
+    report("headless", headless, floor);
     return 0;
 }

@@ -64,8 +64,9 @@ void report(const char* what, const std::vector<Run>& runs, const std::vector<Ru
         floor_cpu.push_back(r.cpu_ms);
     }
     std::printf("  %-10s wall median %6.3f ms, 99th %6.3f ms (%4.2f x floor); cpu median %6.3f ms (%4.2f x floor)\n",
-                what, percentile(wall, 0.5), percentile(wall, 0.99), percentile(wall, 0.5) / percentile(floor_wall, 0.5),
-                percentile(cpu, 0.5), percentile(cpu, 0.5) / std::max(0.001, percentile(floor_cpu, 0.5)));
+                what, percentile(wall, 0.5), percentile(wall, 0.99),
+                percentile(wall, 0.5) / percentile(floor_wall, 0.5), percentile(cpu, 0.5),
+                percentile(cpu, 0.5) / std::max(0.001, percentile(floor_cpu, 0.5)));
 }
 }  // namespace
 
