@@ -55,6 +55,7 @@ struct MessageWakeUps {
     MessageWakeUps(const MessageWakeUps&) = delete;
     MessageWakeUps& operator=(const MessageWakeUps&) = delete;
     void collect() const {
+        show_rung_lines();
         const DoorBellRings rings = door_bell_rings();
         // Looked at first, so that a listed scan for another reason counts too.
         const bool stray = rings_only && stray_writes();

@@ -76,6 +76,9 @@ void collect_rung_messages(int highest_rung);
 void sweep_message_file(const std::string& name);
 
 void show_message(const ChatMessage& m);
+// Shows the lines that line rings brought, and remembers them so that
+// their files, when taken, are not shown again.
+void show_rung_lines();
 [[noreturn]] void show_kicked_off();
 
 }  // namespace app
