@@ -192,7 +192,8 @@ std::vector<double> wakeup_floor(int sleepers, int rounds) {
 class IrcServer {
 public:
     static std::optional<IrcServer> start(const std::filesystem::path& dir, int clients);
-    IrcServer(IrcServer&& other) noexcept : pid_(std::exchange(other.pid_, -1)), clients_(std::move(other.clients_)) {}
+    IrcServer(IrcServer&& other) noexcept
+        : pid_(std::exchange(other.pid_, -1)), clients_(std::move(other.clients_)), relays_(std::move(other.relays_)) {}
     IrcServer& operator=(IrcServer&&) = delete;
     ~IrcServer() {
         for (int fd : clients_) ::close(fd);
