@@ -313,7 +313,7 @@ bool is_kick_order(std::string_view origin, std::string_view text) {
 }
 
 std::string sender_origin() {
-    return caller_info.user_location.empty() ? std::string("Local Logon") : caller_info.user_location.str();
+    return shown_place(caller_info.user_location, !caller_is_remote(caller_info), "Local Logon");
 }
 
 int find_message_slot(const std::function<bool(int)>& taken, int from) {
@@ -466,11 +466,8 @@ void show_message(const ChatMessage& m) {
     const std::string sender = neutralise_controls(m.sender);
     const std::string origin = neutralise_controls(m.origin);
     const std::string text = neutralise_controls(m.text);
+    write_name_and_place(sender, origin, ".", line_end);
     write_runs({
-        {color::yellow, sender},
-        {color::white, ", "},
-        {color::yellow, origin},
-        {color::white, ".", line_end},
         {color::yellow, "\xC0 "},
         {color::white, text, line_end},
     });

@@ -121,7 +121,7 @@ void list_all_users() { run_list(ListKind::all_users); }
 void list_conference_users() { run_list(ListKind::conference); }
 
 std::string presence_row(int n, const PresenceRecord& r) {
-    const std::string location = r.location.empty() ? std::string("Local Logon") : neutralise_controls(r.location);
+    const std::string location = shown_place(r, "Local Logon");
     const std::string speed = r.speed == "0" ? std::string("Local") : neutralise_controls(r.speed);
     std::string row = "  " + std::to_string(n) + " ";
     pad_with_dots(row, 10);

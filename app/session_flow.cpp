@@ -11,6 +11,7 @@
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
+#include "runtime/caller_text.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_config.hpp"
 #include "runtime/door_exit.hpp"
@@ -81,6 +82,7 @@ void read_door_settings() {
     if (const int e = text_open(f, path, LineEnds::any)) door_fatal_io_error(e, "cannot open", path);
     std::vector<std::string> lines;
     while (lines.size() < 9 && !text_eof(f)) lines.push_back(text_read_line(f));
+    read_door_options(f);
     text_close(f);
     if (f.error > 0) door_fatal_io_error(f.error, "cannot read", path);
     if (const std::optional<ConfigFault> fault = door_lines_fault(lines))
@@ -184,6 +186,7 @@ void session_run() {
     presence_startup_checks();
     warn_of_node_above_highest();
     log_session_start();
+    settle_caller_charset();
     welcome_screen();
     node_files_sweep();
     do alias_selection();

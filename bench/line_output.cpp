@@ -81,9 +81,10 @@ struct Door {
     bool truncated = false;
     bool gone = false;
 
-    explicit Door(bool headless) {
+    explicit Door(bool headless, const std::string& option_lines) {
         if (!headless) console = std::make_unique<e2e::VirtualTerminal>();
         e2e::DoorConfig c = site.default_config();
+        c.option_lines = option_lines;
         c.bbs_type = "DOOR32";
         site.write_config(c);
         e2e::write_file(site.drop_dir / "DOOR32.SYS", door32_sys());
@@ -208,8 +209,8 @@ struct Figures {
 };
 
 // `menu`, where given, gets the bytes of one redraw of the main menu.
-bool run(bool headless, int seconds, Figures& out, std::string* menu) {
-    Door d(headless);
+bool run(bool headless, int seconds, Figures& out, std::string* menu = nullptr, const std::string& option_lines = {}) {
+    Door d(headless, option_lines);
     const auto fail = [&](const char* what) {
         std::fprintf(stderr, "%s (%s console)\nline so far:\n%s\n", what, headless ? "headless" : "pty",
                      d.wire.c_str());
@@ -322,9 +323,11 @@ void report(const char* name, const Figures& f, double floor) {
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     ::signal(SIGPIPE, SIG_IGN);
-    Figures pty, headless;
+    Figures pty, headless, utf8;
     std::string menu;
-    if (!run(false, seconds, pty, &menu) || !run(true, seconds, headless, nullptr)) return 1;
+    if (!run(false, seconds, pty, &menu) || !run(true, seconds, headless) ||
+        !run(true, seconds, utf8, nullptr, "charset = utf8\r\n"))
+        return 1;
     TempDir dir;
     const std::filesystem::path file = dir / "menus";
     {
@@ -337,5 +340,14 @@ int main(int argc, char** argv) {
                 (std::size_t{256} << 20) / std::max<std::size_t>(1, menu.size()), menu.size(), floor / 1e6);
     report("sysop's pty", pty, floor);
     report("headless", headless, floor);
+    report("headless (charset = utf8)", utf8, floor);
+    // The floor of the UTF-8 caller: the same redraws sent as CP437.
+    const auto per_s = [](const Figures& f) {
+        return static_cast<double>(f.bytes) / static_cast<double>(f.redraws.back().bytes) / f.seconds;
+    };
+    std::printf("charset = utf8: %.0f redraws/s against %.0f as CP437 (the floor), ratio %.2f; %lld bytes a redraw "
+                "against %lld\n",
+                per_s(utf8), per_s(headless), per_s(headless) / per_s(utf8), utf8.redraws.back().bytes,
+                headless.redraws.back().bytes);
     return 0;
 }

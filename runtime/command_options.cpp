@@ -2,6 +2,7 @@
 
 #include "platform/standard_output.hpp"
 #include "runtime/door_config.hpp"
+#include "runtime/door_options.hpp"
 
 #ifndef GABBLERY_VERSION
 #define GABBLERY_VERSION "unknown"
@@ -75,11 +76,15 @@ std::string usage_text() {
            "  --help        this text\n"
            "  --version     the version\n"
            "\n"
+           "Option lines in door.cfg after line 9, name = value (each off by default):\n" +
+           option_list_text() +
+           "\n"
            "Environment: GABBLERY_COM1 to GABBLERY_COM4, GABBLERY_LOCAL_LINE and\n"
            "GABBLERY_TELNET wire the caller's line; GABBLERY_CONSOLE chooses the sysop's\n"
            "terminal; GABBLERY_RUNTIME_DIR holds the attach sockets; GABBLERY_LOG names a\n"
            "file that gets every start-up error and each session's start and end; SHELL\n"
-           "is the sysop's shell (Alt-D). See gabblery(1).\n";
+           "is the sysop's shell (Alt-D); GABBLERY_CHARSET is the caller's character set.\n"
+           "See gabblery(1).\n";
 }
 
 std::string version_text() { return "gabblery " GABBLERY_VERSION "\n"; }

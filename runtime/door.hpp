@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "runtime/counted_string.hpp"
+#include "runtime/door_options.hpp"
 
 namespace runtime {
 
@@ -42,6 +43,7 @@ struct DoorConfig {
     String255 node_dir;
     std::uint16_t kick_level = 0;
     std::int16_t irq_override = 0;
+    DoorOptions options;  // the option lines after line 9, and their environment forms
 };
 
 struct StartTime {
@@ -64,8 +66,13 @@ struct RuntimeState {
     // The caller's last key was CR: a NUL or LF straight after it is the
     // rest of that Enter (a telnet client's CR NUL, a raw client's CR LF).
     bool caller_enter_open = false;
+    // The last row of the caller's scrolling area; 0: the whole screen.
+    std::int16_t caller_scroll_last = 0;
     // The caller's line is open, or the session is known to have none.
     bool caller_line_settled = false;
+    // The caller's terminal takes UTF-8: CP437 goes to it, and comes from
+    // it, translated (settled once, before the first screen).
+    bool caller_utf8 = false;
 };
 
 extern CallerInfo caller_info;
@@ -103,6 +110,11 @@ void door_beep();
 void door_set_color(std::int16_t fg, std::int16_t bg);
 void door_clear_screen();
 void door_goto_xy(std::int16_t x, std::int16_t y);
+// Confines the caller's scrolling to rows 1 to `last` (0: the whole screen
+// again), as the console's window confines the sysop's; ANSI callers only.
+// The caller's cursor stays where the console's is. door_shutdown gives the
+// caller the whole screen back.
+void door_caller_scroll_area(std::int16_t last);
 std::int16_t door_get_fg();
 std::int16_t door_get_bg();
 std::string ansi_color_sequence(std::uint16_t attr);

@@ -74,6 +74,7 @@ void door_init(int argc, char** argv) {
 
 void door_shutdown() {
     door_set_color(color::light_grey, color::black);
+    door_caller_scroll_area(0);
     serial_close();
     platform::Screen& s = platform::console().screen;
     s.attr = 0x07;

@@ -15,6 +15,7 @@
 #include "platform/process.hpp"
 #include "platform/wait.hpp"
 #include "runtime/caller_keys.hpp"
+#include "runtime/caller_text.hpp"
 #include "runtime/door_exit.hpp"
 #include "runtime/multitasker.hpp"
 #include "runtime/serial.hpp"
@@ -82,11 +83,12 @@ bool caller_key_ready() {
             ++dropped;
             continue;
         }
-        if (front != 0x1B) break;  // the common case, without a copy
-        CallerSequence seq = scan_caller_sequence(caller_front());
+        if (front != 0x1B && !caller_text_multibyte(front)) break;  // the common case, without a copy
+        const auto scan = front == 0x1B ? scan_caller_escape : scan_caller_text;
+        CallerSequence seq = scan(caller_front());
         if (seq.status == CallerSequence::Status::unfinished) {
             serial_receive();  // the rest may be on the line already
-            seq = scan_caller_sequence(caller_front());
+            seq = scan(caller_front());
         }
         if (seq.status == CallerSequence::Status::none) break;
         if (seq.status == CallerSequence::Status::unfinished) {
@@ -309,7 +311,7 @@ bool door_key_waiting() {
 bool door_caller_key_waiting() { return caller_key_ready(); }
 
 std::uint8_t door_read_caller_key() {
-    const std::uint8_t c = serial_rx_byte();
+    const std::uint8_t c = take_caller_key();
     runtime_state.caller_enter_open = c == '\r';
     return c;
 }

@@ -6,6 +6,7 @@
 #include "platform/console.hpp"
 #include "platform/pc_colour.hpp"
 #include "runtime/ansi_local.hpp"
+#include "runtime/caller_text.hpp"
 #include "runtime/door.hpp"
 #include "runtime/serial.hpp"
 #include "runtime/status_line.hpp"
@@ -32,7 +33,7 @@ std::string ansi_color_sequence(std::uint16_t attr) {
 
 void local_write(std::string_view s) { ansi_local_write(s); }
 
-void remote_write(std::string_view s) { serial_send(s); }
+void remote_write(std::string_view s) { send_caller_text(s); }
 
 void door_write(std::string_view s) {
     if (!remote() || !caller_info.ansi_enabled) {
@@ -111,6 +112,15 @@ void door_clear_screen() {
 void door_goto_xy(std::int16_t x, std::int16_t y) {
     if (!caller_info.ansi_enabled) return;
     door_write("\x1b[" + std::to_string(y) + ";" + std::to_string(x) + "H");
+}
+
+void door_caller_scroll_area(std::int16_t last) {
+    if (!remote() || !caller_info.ansi_enabled || last == runtime_state.caller_scroll_last) return;
+    runtime_state.caller_scroll_last = last;
+    // Setting the area homes a terminal's cursor: it goes back at once.
+    const platform::Screen& screen = platform::console().screen;
+    const std::string area = last == 0 ? "\x1b[r" : "\x1b[1;" + std::to_string(last) + "r";
+    remote_write(area + "\x1b[" + std::to_string(screen.cursor_y) + ";" + std::to_string(screen.cursor_x) + "H");
 }
 
 std::int16_t door_get_fg() { return static_cast<std::int16_t>(local_attr() & 15); }

@@ -21,6 +21,11 @@ std::string trim_blanks(std::string_view s) {
     return std::string(s);
 }
 
+std::string location_text(std::string_view line) {
+    const bool empty = line.find_first_not_of(" ,") == std::string_view::npos;
+    return empty ? std::string() : std::string(line);
+}
+
 namespace {
 // Every format but PCBoard's is one file; PCBoard's USERS file lies beside
 // the PCBOARD.SYS that `--drop` names.

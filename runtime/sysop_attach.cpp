@@ -20,13 +20,15 @@ namespace runtime {
 
 namespace {
 std::string activity = "starting";
+std::string caller_shown;
 
 platform::AttachHello door_hello() {
     platform::AttachHello h;
     h.node = caller_info.node_number;
-    for (char c : caller_info.user_name.str())
+    for (char c : caller_shown.empty() ? caller_info.user_name.str() : caller_shown)
         platform::append_utf8(h.caller, platform::cp437_to_unicode(static_cast<std::uint8_t>(c)));
     h.doing = runtime_state.sysop_chat_active ? std::string("sysop chat") : activity;
+    if (platform::console().terminal_taken) h.doing += " (headless: console in use)";
     return h;
 }
 
@@ -167,6 +169,7 @@ void sysop_attach_start() {
 
 void door_set_activity(std::string_view what) { activity = what; }
 std::string door_activity() { return activity; }
+void door_set_caller_shown(std::string_view name) { caller_shown = name; }
 
 int attach_command(int argc, char** args) {
     if (argc == 0) {

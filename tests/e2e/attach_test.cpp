@@ -241,12 +241,12 @@ TEST(Attach, ListsTheDoorsAndRemovesDeadSockets) {
     ASSERT_NO_FATAL_FAILURE(leave_dead_socket(d.runtime / "door-4000000.sock"));
     ASSERT_EQ(d.sockets().size(), 2u);
     auto list = d.attach({});
-    ASSERT_TRUE(d.viewer_shows(*list, "Remote Caller"));
+    ASSERT_TRUE(d.viewer_shows(*list, "main menu"));
     EXPECT_TRUE(exited_with(d.exit_of(*list), 0));
-    const int row = list->term.find_row("Remote Caller");
+    const int row = list->term.find_row("main menu");
     EXPECT_EQ(list->term.row_text(row), "1     " + std::to_string(d.door->pid()) +
                                             std::string(8 - std::to_string(d.door->pid()).size() + 1, ' ') +
-                                            "Remote Caller              main menu");
+                                            "Remote                     main menu");  // the alias chosen
     EXPECT_TRUE(list->term.contains("Node  Process  Caller"));
     EXPECT_EQ(d.sockets(), std::vector<std::string>{"door-" + std::to_string(d.door->pid()) + ".sock"});
 

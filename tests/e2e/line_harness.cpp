@@ -79,6 +79,10 @@ void CallerScreen::feed(std::string_view bytes) {
     raw_.append(bytes);
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
+        if (!character_.empty() && (c & 0xC0) != 0x80) {  // a character cut short
+            character_.clear();
+            put_glyph("\uFFFD");
+        }
         if (!sequence_.empty()) {
             sequence_ += ch;
             if (sequence_.size() == 2 && c != '[') {  // not a control sequence: shown as it came
@@ -88,6 +92,9 @@ void CallerScreen::feed(std::string_view bytes) {
                 const std::string params = sequence_.substr(2, sequence_.size() - 3);
                 if (c == 'J' && params == "2" && dialect_ == Dialect::ansi_bbs)
                     put("\x1b[2J\x1b[H");
+                else if (c == 'n' && params == "6" && answers_)
+                    answers_out_ += "\x1b[" + std::to_string(vt_.cursor().row) + ";" +
+                                    std::to_string(vt_.cursor().col) + "R";
                 else if (c == 'm')
                     put(sgr(params));
                 else
@@ -102,14 +109,37 @@ void CallerScreen::feed(std::string_view bytes) {
             put("\x1b[2J\x1b[H");
         } else if (c < 0x20 || c == 0x7F) {
             put(std::string(1, ch));
-        } else {
+        } else if (c < 0x80 || encoding_ == Encoding::cp437) {
             std::string glyph;
             append_utf8(glyph, c < 0x80 ? c : cp437_high[c - 0x80]);
-            const bool last_column = vt_.cursor().col == vt_.cols() && dialect_ == Dialect::ansi_bbs;
-            put(glyph);
-            if (last_column) put("\r\n");
+            put_glyph(glyph);
+        } else {
+            take_utf8(c);
         }
     }
+}
+
+void CallerScreen::take_utf8(unsigned char c) {
+    const auto length = [](unsigned char lead) -> std::size_t {
+        return lead >= 0xC2 && lead <= 0xDF   ? 2
+               : lead >= 0xE0 && lead <= 0xEF ? 3
+               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                              : 0;
+    };
+    const bool continuation = (c & 0xC0) == 0x80;
+    if (character_.empty() && (continuation || length(c) == 0)) {
+        put_glyph("\uFFFD");
+        return;
+    }
+    character_ += static_cast<char>(c);
+    if (character_.size() == length(static_cast<unsigned char>(character_[0])))
+        put_glyph(std::exchange(character_, {}));
+}
+
+void CallerScreen::put_glyph(std::string_view utf8) {
+    const bool last_column = vt_.cursor().col == vt_.cols() && dialect_ == Dialect::ansi_bbs;
+    put(utf8);
+    if (last_column) put("\r\n");
 }
 
 // ---------------------------------------------------------------- caller
@@ -161,6 +191,7 @@ void CallerSide::take(std::string_view bytes) {
     wire_.append(bytes);
     if (!telnet_) {
         screen_.feed(bytes);
+        send(screen_.take_answers());
         return;
     }
     std::string shown;
@@ -185,6 +216,7 @@ void CallerSide::take(std::string_view bytes) {
         }
     }
     screen_.feed(shown);
+    send(screen_.take_answers());
 }
 
 void CallerSide::drain() {
@@ -209,6 +241,7 @@ ChildSetup setup_for(const LineDoorOptions& o) {
     s.args = o.args;
     s.cwd = o.cwd;
     s.env = o.env;
+    s.only_env = o.only_env;
     if (!o.controlling_tty.empty())
         s.tty = o.controlling_tty;
     else if (o.console)
@@ -312,9 +345,10 @@ bool speaks_telnet(Wiring w, const std::vector<std::pair<std::string, std::strin
 }  // namespace
 
 WiredDoor::WiredDoor(Wiring w, bool ansi, std::vector<std::pair<std::string, std::string>> env, int node,
-                     const std::filesystem::path& node_dir, Dialect dialect)
+                     const std::filesystem::path& node_dir, Dialect dialect, const std::string& option_lines)
     : caller(w == Wiring::tty ? CallerSide::Kind::pty : CallerSide::Kind::socket, speaks_telnet(w, env), dialect) {
     DoorConfig config = site.default_config();
+    config.option_lines = option_lines;
     if (!node_dir.empty()) config.node_dir = node_dir.string() + "/";
     LineDoorOptions o;
     const DevNull null_io;  // the stdio of a door whose caller is on a handle

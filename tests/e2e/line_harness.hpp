@@ -31,6 +31,11 @@ enum class Dialect { ansi_bbs, xterm };
 std::string dialect_name(Dialect d);
 void PrintTo(Dialect d, std::ostream* os);
 
+// What the caller's terminal takes the door's bytes from 80h for: CP437
+// glyphs, one byte each, or UTF-8 (a byte that is no part of a character
+// shows as U+FFFD, as on a real one).
+enum class Encoding { cp437, utf8 };
+
 class CallerScreen {
 public:
     explicit CallerScreen(Dialect dialect = Dialect::ansi_bbs) : dialect_(dialect) {}
@@ -38,12 +43,23 @@ public:
     void feed(std::string_view bytes);
     const VirtualTerminal& view() const { return vt_; }
     const std::string& raw() const { return raw_; }
+    // Set before the door's first byte arrives. `answers`: the terminal
+    // answers a cursor-position request (ESC [6n) with ESC [row;colR.
+    void set_terminal(Encoding encoding, bool answers) { encoding_ = encoding, answers_ = answers; }
+    // What the terminal has answered since the last call.
+    std::string take_answers() { return std::exchange(answers_out_, {}); }
 
 private:
     void put(std::string_view translated);
+    void put_glyph(std::string_view utf8);
+    void take_utf8(unsigned char c);
     std::string sgr(std::string_view params);
     Dialect dialect_;
-    VirtualTerminal vt_;  // only its screen is used
+    Encoding encoding_ = Encoding::cp437;
+    bool answers_ = false;
+    std::string answers_out_;
+    std::string character_;  // the first bytes of a UTF-8 character
+    VirtualTerminal vt_;     // only its screen is used
     std::string raw_;
     std::string sequence_;  // an escape sequence being collected
     int fg_ = 7, bg_ = 0;
@@ -83,6 +99,9 @@ public:
     bool open() const { return fd_ >= 0; }
     // The door's end has closed (the door ended or dropped the line).
     bool door_gone() const { return gone_; }
+    // The terminal's character set and whether it answers cursor-position
+    // requests; before the door's first byte is read.
+    void set_terminal(Encoding encoding, bool answers) { screen_.set_terminal(encoding, answers); }
     const CallerScreen& screen() const { return screen_; }
     const VirtualTerminal& view() const { return screen_.view(); }
     const std::string& commands() const { return commands_; }
@@ -107,6 +126,7 @@ struct LineDoorOptions {
     std::vector<std::string> args;
     std::filesystem::path cwd;
     std::vector<std::pair<std::string, std::string>> env;
+    bool only_env = false;                     // `env` alone, nothing of the test's own
     VirtualTerminal* console = nullptr;        // the controlling terminal and fd 2
     std::string controlling_tty;               // instead of the console's (a caller's pty)
     int stdio = -1;                            // fds 0 and 1; -1: the controlling terminal
@@ -162,8 +182,10 @@ inline constexpr int door32_handle = 7;
 // A door started for a remote caller wired one of those ways, its console
 // on a terminal of its own.
 struct WiredDoor {
+    // `option_lines` go into door.cfg after line 9.
     explicit WiredDoor(Wiring w, bool ansi = true, std::vector<std::pair<std::string, std::string>> env = {},
-                       int node = 1, const std::filesystem::path& node_dir = {}, Dialect dialect = Dialect::ansi_bbs);
+                       int node = 1, const std::filesystem::path& node_dir = {}, Dialect dialect = Dialect::ansi_bbs,
+                       const std::string& option_lines = {});
     DoorSite site;
     VirtualTerminal sysop;
     CallerSide caller;

@@ -169,7 +169,7 @@ TEST_F(MessageFiles, ScanShowsInSlotOrderAndDeletesWhatItShows) {
     dir.write("Msg1.03", "not slot 3\r\n\r\n\r\n");
     collect_messages();
     EXPECT_EQ(transcript(), "Bob, Local Logon.\n\xC0 first\n"
-                            "Bob, .\n\xC0 second\n"
+                            "Bob.\n\xC0 second\n"  // no origin: no comma either
                             "Cy, Oslo.\n\xC0 seventh\n"
                             "Cy, Oslo.\n\xC0 behind a gap\n");
     EXPECT_EQ(names(), (std::set<std::string>{"Msg2.1", "Msg1.x", "Msg1.03"}));

@@ -1,0 +1,139 @@
+#include "runtime/door_options.hpp"
+
+#include <algorithm>
+
+namespace runtime {
+
+namespace {
+
+struct OptionRow {
+    std::string_view name;  // lower case
+    std::string_view values;
+    std::string_view default_value;
+    std::string_view meaning;
+    std::string_view environment;  // the variable that overrides it, if any
+    // False when `value` is not one the option takes.
+    bool (*set)(DoorOptions& o, std::string_view value);
+};
+
+// clang-format off
+constexpr OptionRow option_rows[] = {
+    {"charset", "cp437, utf8 or auto", "cp437", "the caller's character set", "GABBLERY_CHARSET",
+     [](DoorOptions& o, std::string_view v) {
+         const auto c = charset_named(v);
+         if (c) o.charset = *c;
+         return c.has_value();
+     }},
+};
+// clang-format on
+
+constexpr struct {
+    std::string_view name;
+    CallerCharset charset;
+} charset_names[] = {
+    {"cp437", CallerCharset::cp437},
+    {"utf8", CallerCharset::utf8},
+    {"utf-8", CallerCharset::utf8},
+    {"auto", CallerCharset::automatic},
+};
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool same_name(std::string_view a, std::string_view lower) {
+    return a.size() == lower.size() && std::equal(a.begin(), a.end(), lower.begin(), [](char x, char y) {
+               return (x >= 'A' && x <= 'Z' ? static_cast<char>(x - 'A' + 'a') : x) == y;
+           });
+}
+
+const OptionRow* row_named(std::string_view name) {
+    for (const OptionRow& r : option_rows)
+        if (same_name(name, r.name)) return &r;
+    return nullptr;
+}
+
+// The line as a report shows it: control bytes as dots, cut to fit a row.
+std::string shown_text(std::string_view line) {
+    constexpr std::size_t widest = 40;
+    std::string out;
+    for (char c : line.substr(0, widest)) {
+        const auto b = static_cast<unsigned char>(c);
+        out += b < 0x20 || b == 0x7F ? '.' : c;
+    }
+    if (line.size() > widest) out += "...";
+    return out;
+}
+
+}  // namespace
+
+std::optional<CallerCharset> charset_named(std::string_view value) {
+    for (const auto& n : charset_names)
+        if (same_name(value, n.name)) return n.charset;
+    return std::nullopt;
+}
+
+std::string_view charset_name(CallerCharset c) {
+    for (const auto& n : charset_names)
+        if (n.charset == c) return n.name;
+    return "?";
+}
+
+void parse_option_line(OptionsRead& read, std::string_view line, int line_number) {
+    const std::string_view text = trimmed(line);
+    if (text.empty() || text.front() == '#') return;
+    const std::size_t equals = text.find('=');
+    const OptionRow* row = equals == std::string_view::npos ? nullptr : row_named(trimmed(text.substr(0, equals)));
+    if (!row) {
+        read.problems.push_back({line_number, std::string(line), "unknown option"});
+        return;
+    }
+    DoorOptions next = read.options;
+    if (row->set(next, trimmed(text.substr(equals + 1))))
+        read.options = next;
+    else
+        read.problems.push_back({line_number, std::string(line), "not " + std::string(row->values)});
+}
+
+OptionsRead parse_door_options(std::span<const std::string> lines, int first_line) {
+    OptionsRead read;
+    for (const std::string& line : lines) parse_option_line(read, line, first_line++);
+    return read;
+}
+
+void apply_environment_options(OptionsRead& read, const EnvironmentLookup& lookup) {
+    for (const OptionRow& r : option_rows) {
+        if (r.environment.empty()) continue;
+        const std::string name(r.environment);
+        const std::optional<std::string> value = lookup(name);
+        if (!value) continue;
+        DoorOptions next = read.options;
+        if (r.set(next, trimmed(*value)))
+            read.options = next;
+        else
+            read.problems.push_back({0, name + "=" + *value, "not " + std::string(r.values)});
+    }
+}
+
+std::string option_problem_message(const OptionProblem& p) {
+    if (p.line_number == 0) return "\xFE Setting '" + shown_text(p.text) + "': " + p.what + ", ignored";
+    return "\xFE Configuration line " + std::to_string(p.line_number) + " '" + shown_text(trimmed(p.text)) +
+           "': " + p.what + ", ignored";
+}
+
+std::string option_list_text() {
+    std::string out;
+    for (const OptionRow& r : option_rows) {
+        out += "  " + std::string(r.name) + " = " + std::string(r.values) + " (default " +
+               std::string(r.default_value) + ")\n                " + std::string(r.meaning);
+        if (!r.environment.empty()) out += "; " + std::string(r.environment) + " overrides it";
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace runtime

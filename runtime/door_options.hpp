@@ -1,0 +1,72 @@
+// Option lines after line 9 of door.cfg: `name = value`, names in any case,
+// blanks around `=` optional; blank lines and lines starting with `#` are
+// skipped. Copies that read nine lines never see them. Every option is off
+// by default, so a door.cfg without option lines changes nothing.
+//
+// The parser is pure: the lines' text in, the options and the problems
+// (an unknown name, a bad value, a line that is no `name = value`) out. An
+// option with a problem keeps its default; a later line for the same
+// option replaces an earlier one. The options are a table: a new one is
+// one row in door_options.cpp and one field here.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace runtime {
+
+struct TextFile;
+
+// The character set of the caller's terminal: CP437 as the door's bytes
+// are, UTF-8, or found out at start.
+enum class CallerCharset { cp437, utf8, automatic };
+
+struct DoorOptions {
+    CallerCharset charset = CallerCharset::cp437;
+};
+
+struct OptionProblem {
+    int line_number = 0;  // in door.cfg; 0 for an environment setting
+    std::string text;     // the line as it stands, or the setting's NAME=value
+    std::string what;     // "unknown option", or what the value may be
+};
+
+struct OptionsRead {
+    DoorOptions options;
+    std::vector<OptionProblem> problems;
+};
+
+// The configuration file's lines from line `first_line` on.
+OptionsRead parse_door_options(std::span<const std::string> lines, int first_line);
+// One line, number `line_number`, taken into `read`.
+void parse_option_line(OptionsRead& read, std::string_view line, int line_number);
+
+// An option that a BBS can also give per launch, in the environment
+// (GABBLERY_CHARSET for charset), takes that value over the file's: the
+// launch knows the caller. `lookup` gives a variable's value, or nullopt
+// when it is not set. A bad value is a problem and leaves the file's.
+using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
+void apply_environment_options(OptionsRead& read, const EnvironmentLookup& lookup);
+
+// A charset value in any case ("cp437", "utf8" or "utf-8", "auto").
+std::optional<CallerCharset> charset_named(std::string_view value);
+std::string_view charset_name(CallerCharset c);
+
+// The sysop's one-line report of a problem (CP437, without a line end).
+std::string option_problem_message(const OptionProblem& p);
+
+// Reads the option lines left in `f` (from line 10, after the nine lines
+// read before), applies the environment's settings and keeps the result in
+// door_config.options. Each problem is reported once, on the sysop's
+// console, standard error and the system log; the door runs on.
+// (door_options_read.cpp)
+void read_door_options(TextFile& f);
+
+// The options with their values and defaults, a line each, for --help.
+std::string option_list_text();
+
+}  // namespace runtime
