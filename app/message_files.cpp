@@ -56,13 +56,14 @@ namespace {
 std::string message_bytes(std::string_view sender, std::string_view origin, std::string_view text);
 
 // The message, written once under a hidden name, to be linked into the
-// slots of its recipients. A failure names `shown`, the first slot it was
-// meant for, or the hidden file itself when it was meant for none.
-void write_draft(NodeFileDraft& draft, std::string_view shown, std::string_view sender, std::string_view origin,
-                 std::string_view text) {
+// slots of its recipients. A failure names what `shown` gives, the first
+// slot it was meant for, or the hidden file itself when it was meant for none.
+void write_draft(NodeFileDraft& draft, const std::function<std::string()>& shown, std::string_view sender,
+                 std::string_view origin, std::string_view text) {
     const std::string beside = presence_file_name(1);
     auto failed = [&](int e) {
-        const std::string name = !shown.empty() ? std::string(shown) : !draft.path.empty() ? draft.path : draft.tried;
+        const std::string first = shown();
+        const std::string name = !first.empty() ? first : !draft.path.empty() ? draft.path : draft.tried;
         write_failed(e, draft, name);
     };
     if (const int e = door_draft_open(draft, beside)) failed(e);
@@ -209,7 +210,8 @@ void write_message_file(std::string_view node_text, std::string_view sender, std
                         std::string_view text) {
     const NodeDirectoryLook look;
     NodeFileDraft draft;
-    write_draft(draft, first_slot_name(look, node_text), sender, origin, text);
+    write_draft(
+        draft, [&] { return first_slot_name(look, node_text); }, sender, origin, text);
     const int slot = link_into_slot(draft, look, node_text);
     door_draft_discard(draft);
     if (slot != slot_skipped) ring_bell(node_text, slot);
@@ -334,21 +336,21 @@ void deliver_kick_order(std::string_view node_text) {
 }
 
 namespace {
-void deliver(const NodeDirectoryLook& look, const std::vector<int>& nodes, std::string_view sender,
-             std::string_view origin, std::string_view text, bool lines_rung) {
-    if (is_kick_order(origin, text)) return;
-    // Written also when nobody is there to get it: a directory that has gone
-    // or refuses writes is found when the caller speaks, not never.
-    NodeFileDraft draft;
-    write_draft(draft, nodes.empty() ? std::string() : first_slot_name(look, std::to_string(nodes.front())), sender,
-                origin, text);
-    // The line first: a ring is one send to a socket kept connected, the
-    // links are the slow part. A ring refused is left to the slot ring
-    // below, which reports it.
-    if (!lines_rung && ringable(sender, origin, text)) {
-        const std::string bytes = message_bytes(sender, origin, text);
-        for (int n : nodes) door_bell_ring_line(node_bell_name(std::to_string(n)), bytes);
-    }
+// The line ring to each of `nodes`, before any link: a ring is one send to
+// a socket kept connected, the links are the slow part. A ring refused is
+// left to the slot ring, which reports it.
+void ring_lines(const std::vector<int>& nodes, std::string_view sender, std::string_view origin,
+                std::string_view text) {
+    if (!ringable(sender, origin, text)) return;
+    const std::string bytes = message_bytes(sender, origin, text);
+    for (int n : nodes) door_bell_ring_line(node_bell_name(std::to_string(n)), bytes);
+}
+
+// The draft linked into the slot of each of `nodes`, then each rung again,
+// naming its slot, once every slot is filled: a recipient takes the file it
+// has shown from the line ring (and one that knows no line rings goes to it
+// by name).
+void link_and_ring(NodeFileDraft& draft, const NodeDirectoryLook& look, const std::vector<int>& nodes) {
     std::vector<int> slots;
     slots.reserve(nodes.size());
     for (int n : nodes) {
@@ -356,9 +358,6 @@ void deliver(const NodeDirectoryLook& look, const std::vector<int>& nodes, std::
         door_check_hangup();
     }
     door_draft_discard(draft);
-    // Rung again, naming the slot, once every slot is filled: a recipient
-    // takes the file it has shown from the line ring (and one that knows no
-    // line rings goes to it by name).
     for (std::size_t i = 0; i < nodes.size(); ++i)
         if (slots[i] != slot_skipped) ring_bell(std::to_string(nodes[i]), slots[i]);
 }
@@ -366,30 +365,49 @@ void deliver(const NodeDirectoryLook& look, const std::vector<int>& nodes, std::
 
 void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nodes, std::string_view sender,
                       std::string_view origin, std::string_view text) {
-    deliver(look, nodes, sender, origin, text, false);
+    if (is_kick_order(origin, text)) return;
+    // Written also when nobody is there to get it: a directory that has gone
+    // or refuses writes is found when the caller speaks, not never.
+    NodeFileDraft draft;
+    write_draft(
+        draft, [&] { return nodes.empty() ? std::string() : first_slot_name(look, std::to_string(nodes.front())); },
+        sender, origin, text);
+    ring_lines(nodes, sender, origin, text);
+    link_and_ring(draft, look, nodes);
 }
 
 void post_to_all_nodes(std::string_view text) {
     door_set_color(color::white, color::black);
-    const NodeDirectoryLook look;
-    const std::vector<NodeFile> present = look.numbered(presence_file_name(std::string_view()));
     const std::string sender = session_state.alias.str(), origin = sender_origin();
-    // The line rings go even before the tests of life: only a door in chat
-    // mode holds its bell, and the bell of a door that is gone rings nobody.
-    const bool ring_first = !is_kick_order(origin, text) && ringable(sender, origin, text);
-    if (ring_first) {
-        const std::string bytes = message_bytes(sender, origin, text);
-        std::set<int> rung;  // once each, whatever spellings its presence file has
-        for (const NodeFile& file : present)
-            if (file.node != caller_info.node_number && rung.insert(file.node).second)
-                door_bell_ring_line(node_bell_name(std::to_string(file.node)), bytes);
-    }
+    if (is_kick_order(origin, text)) return;
+    const NodeDirectoryLook look;
+    const std::vector<NodeFile> files = look.numbered(presence_file_name(std::string_view()));
+    std::vector<int> present;  // once each, whatever spellings its presence file has
+    std::set<int> seen;
+    for (const NodeFile& file : files)
+        if (file.node != caller_info.node_number && seen.insert(file.node).second) present.push_back(file.node);
+    const auto alive = [&files](int node) {
+        for (const NodeFile& file : files)
+            if (file.node == node && door_node_file_online(file.name)) return true;
+        return false;
+    };
+    NodeFileDraft draft;
+    write_draft(
+        draft,
+        [&] {
+            for (int n : present)
+                if (alive(n)) return first_slot_name(look, std::to_string(n));
+            return std::string();
+        },
+        sender, origin, text);
+    // The line rings go once the line is written, and even before the tests
+    // of life: only a door in chat mode holds its bell, and the bell of a
+    // door that is gone rings nobody.
+    ring_lines(present, sender, origin, text);
     std::vector<int> online;
-    for (const NodeFile& file : present) {
-        if (file.node == caller_info.node_number) continue;
-        if (door_node_file_online(file.name)) online.push_back(file.node);
-    }
-    deliver(look, online, sender, origin, text, ring_first);
+    for (int n : present)
+        if (alive(n)) online.push_back(n);
+    link_and_ring(draft, look, online);
 }
 
 int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {
