@@ -465,14 +465,12 @@ void collect_messages() {
                        [highest](int slot) { return slot < highest; });
 }
 
-void collect_rung_messages(int highest_rung) {
+void collect_rung_messages(const std::vector<int>& rung_slots) {
     const std::string node_text = std::to_string(caller_info.node_number);
-    scan_message_slots(
-        [&node_text](int slot) {
-            const std::string name = message_file_name(node_text, slot);
-            return door_file_there_exactly(name) && take_and_show(slot, name);
-        },
-        [highest_rung](int slot) { return slot < highest_rung; });
+    for (int slot : rung_slots) {
+        const std::string name = message_file_name(node_text, slot);
+        if (door_file_there_exactly(name)) take_and_show(slot, name);
+    }
 }
 
 void sweep_message_file(const std::string& name) {

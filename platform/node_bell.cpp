@@ -76,8 +76,10 @@ bool drain(int fd) {
         const int slot = slot_of(buffer, n);
         if (slot == 0)
             heard.every_slot = true;
-        else
+        else {
             heard.highest_slot = std::max(heard.highest_slot, slot);
+            heard.slots.push_back(slot);
+        }
     }
     return heard.rang;
 }
@@ -107,7 +109,7 @@ int bell_open(std::string_view path) {
     }
     bell_fd = fd;
     bell_path = host;
-    heard = BellRings{true, true, 0, {}};
+    heard = BellRings{true, true, 0, {}, {}};
     wait_add_source(fd, drain);
     return 0;
 }
@@ -127,6 +129,8 @@ BellRings bell_take_ring_slots() {
     if (bell_fd >= 0) drain(bell_fd);
     BellRings was = heard;
     heard = BellRings{};
+    std::sort(was.slots.begin(), was.slots.end());
+    was.slots.erase(std::unique(was.slots.begin(), was.slots.end()), was.slots.end());
     return was;
 }
 

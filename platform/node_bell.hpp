@@ -28,6 +28,7 @@ struct BellRings {
     bool rang = false;
     bool every_slot = false;  // a ring without a slot, or the bell was just opened
     int highest_slot = 0;     // the highest slot that a ring named
+    std::vector<int> slots;   // every slot that a ring named, in order, once each
     // What line rings carried, in the order they came (bell_take_lines
     // takes them first).
     std::vector<std::string> lines;

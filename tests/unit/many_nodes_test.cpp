@@ -168,6 +168,29 @@ TEST_F(ManyNodes, ALineIsShownOnceByItsRingOrItsFile) {
     }
 }
 
+// A slot ring sends the door to that slot alone: a message in a slot that
+// no ring named (its ring lost) waits for the next listed look, and each is
+// shown once.
+TEST_F(ManyNodes, OnlyTheRungSlotsAreTriedAtOnce) {
+    go_remote();
+    online(2, "Bob");
+    fake_clock.at(2000, [this] {
+        dir.write("Msg1.1", "Bob\r\nOslo\r\nring lost\r\n");
+        dir.write("Msg1.3", "Bob\r\nOslo\r\nrung\r\n");
+        platform::bell_ring(node_bell_name("1"), 3);
+    });
+    fake_clock.at(2500, [this] {
+        EXPECT_EQ(count_of(transcript(), "\xC0 rung"), 1u);
+        EXPECT_EQ(count_of(transcript(), "\xC0 ring lost"), 0u);
+    });
+    fake_clock.at(2000 + 2 * chat_stray_look_ms, [] { type_keys("/q"); });
+    chat_mode();
+    EXPECT_EQ(count_of(transcript(), "\xC0 rung"), 1u) << transcript();
+    EXPECT_EQ(count_of(transcript(), "\xC0 ring lost"), 1u) << transcript();
+    EXPECT_FALSE(dir.has("Msg1.1"));
+    EXPECT_FALSE(dir.has("Msg1.3"));
+}
+
 // A post rings each recipient with its line before it links the files.
 TEST_F(ManyNodes, APostRingsItsLineBeforeItsFilesAreThere) {
     online(3, "Cy");
