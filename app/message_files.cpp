@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -376,16 +377,30 @@ void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nod
     link_and_ring(draft, look, nodes);
 }
 
+namespace {
+// The nodes that had presence files at this door's last post: the next
+// line is rung to them before the directory is listed.
+std::vector<int>& present_at_last_post() {
+    static std::vector<int> nodes;
+    return nodes;
+}
+}  // namespace
+
 void post_to_all_nodes(std::string_view text) {
     door_set_color(color::white, color::black);
     const std::string sender = session_state.alias.str(), origin = sender_origin();
     if (is_kick_order(origin, text)) return;
-    const NodeDirectoryLook look;
-    const std::vector<NodeFile> files = look.numbered(presence_file_name(std::string_view()));
+    std::optional<NodeDirectoryLook> look;
+    std::vector<NodeFile> files;
     std::vector<int> present;  // once each, whatever spellings its presence file has
-    std::set<int> seen;
-    for (const NodeFile& file : files)
-        if (file.node != caller_info.node_number && seen.insert(file.node).second) present.push_back(file.node);
+    const auto list = [&] {
+        if (look) return;
+        look.emplace();
+        files = look->numbered(presence_file_name(std::string_view()));
+        std::set<int> seen;
+        for (const NodeFile& file : files)
+            if (file.node != caller_info.node_number && seen.insert(file.node).second) present.push_back(file.node);
+    };
     const auto alive = [&files](int node) {
         for (const NodeFile& file : files)
             if (file.node == node && door_node_file_online(file.name)) return true;
@@ -395,19 +410,28 @@ void post_to_all_nodes(std::string_view text) {
     write_draft(
         draft,
         [&] {
+            list();
             for (int n : present)
-                if (alive(n)) return first_slot_name(look, std::to_string(n));
+                if (alive(n)) return first_slot_name(*look, std::to_string(n));
             return std::string();
         },
         sender, origin, text);
-    // The line rings go once the line is written, and even before the tests
-    // of life: only a door in chat mode holds its bell, and the bell of a
-    // door that is gone rings nobody.
-    ring_lines(present, sender, origin, text);
+    // The line rings go once the line is written, and before the directory
+    // is listed and the tests of life: to the nodes present at the last
+    // post, then to those that came since. Only a door in chat mode holds
+    // its bell, and the bell of a door that is gone rings nobody.
+    std::vector<int>& rung = present_at_last_post();
+    ring_lines(rung, sender, origin, text);
+    list();
+    std::vector<int> since;
+    for (int n : present)
+        if (std::find(rung.begin(), rung.end(), n) == rung.end()) since.push_back(n);
+    ring_lines(since, sender, origin, text);
+    rung = present;
     std::vector<int> online;
     for (int n : present)
         if (alive(n)) online.push_back(n);
-    link_and_ring(draft, look, online);
+    link_and_ring(draft, *look, online);
 }
 
 int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {
