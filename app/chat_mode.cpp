@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/conferences.hpp"
+#include "app/history.hpp"
 #include "app/message_files.hpp"
 #include "app/online_lists.hpp"
 #include "app/private_kick.hpp"
@@ -141,9 +142,12 @@ void chat_mode() {
     const MessageWakeUps wake_ups;
     const CallerScrollArea scroll_area;
     show_chat_banner();
+    history_show();
+    chat_mode_entered();
     announce_to_conference(session_state.alias.str() + " has just entered CHAT Mode ... ");
     // The caller who only reads is watched too: time limit, inactivity, carrier.
     InputWatch key_watch;
+    key_watch.warn_reader = true;
     door_watch_begin(key_watch);
     while (!session_state.chat_quit_requested) {
         wake_ups.collect();
@@ -156,6 +160,7 @@ void chat_mode() {
         door_watch_begin(key_watch);
     }
     session_state.chat_quit_requested = false;
+    chat_mode_left_to_menu();
 }
 
 void show_chat_banner() {

@@ -34,7 +34,9 @@
 #include <set>
 #include <vector>
 
+#include "app/conferences.hpp"
 #include "app/foreign_text.hpp"
+#include "app/history.hpp"
 #include "app/node_directory.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
@@ -389,7 +391,6 @@ std::vector<int>& present_at_last_post() {
 void post_to_all_nodes(std::string_view text) {
     door_set_color(color::white, color::black);
     const std::string sender = session_state.alias.str(), origin = sender_origin();
-    if (is_kick_order(origin, text)) return;
     std::optional<NodeDirectoryLook> look;
     std::vector<NodeFile> files;
     std::vector<int> present;  // once each, whatever spellings its presence file has
@@ -406,6 +407,12 @@ void post_to_all_nodes(std::string_view text) {
             if (file.node == node && door_node_file_online(file.name)) return true;
         return false;
     };
+    if (is_kick_order(origin, text)) {  // delivered to nobody
+        list();
+        announce_gone_chat_nodes(*look);
+        history_keep(text);
+        return;
+    }
     NodeFileDraft draft;
     write_draft(
         draft,
@@ -431,7 +438,9 @@ void post_to_all_nodes(std::string_view text) {
     std::vector<int> online;
     for (int n : present)
         if (alive(n)) online.push_back(n);
+    announce_gone_chat_nodes(*look);
     link_and_ring(draft, *look, online);
+    history_keep(text);
 }
 
 int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {
