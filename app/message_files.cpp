@@ -34,10 +34,13 @@
 #include <set>
 #include <vector>
 
+#include "app/chat_commands.hpp"
+#include "app/chat_log.hpp"
 #include "app/conferences.hpp"
 #include "app/foreign_text.hpp"
 #include "app/history.hpp"
 #include "app/node_directory.hpp"
+#include "app/rooms.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
@@ -411,6 +414,7 @@ void post_to_all_nodes(std::string_view text) {
         list();
         announce_gone_chat_nodes(*look);
         history_keep(text);
+        chat_log_write(chat_log_public_line(caller_info.node_number, session_state.alias, text));
         return;
     }
     NodeFileDraft draft;
@@ -418,7 +422,7 @@ void post_to_all_nodes(std::string_view text) {
         draft,
         [&] {
             list();
-            for (int n : present)
+            for (int n : in_own_room(present))
                 if (alive(n)) return first_slot_name(*look, std::to_string(n));
             return std::string();
         },
@@ -426,21 +430,25 @@ void post_to_all_nodes(std::string_view text) {
     // The line rings go once the line is written, and before the directory
     // is listed and the tests of life: to the nodes present at the last
     // post, then to those that came since. Only a door in chat mode holds
-    // its bell, and the bell of a door that is gone rings nobody.
+    // its bell, and the bell of a door that is gone rings nobody. With
+    // rooms, who is in this room is read first: a node may have left it.
     std::vector<int>& rung = present_at_last_post();
+    if (rooms_on()) rung.clear();
     ring_lines(rung, sender, origin, text);
     list();
+    const std::vector<int> here = in_own_room(present);
     std::vector<int> since;
-    for (int n : present)
+    for (int n : here)
         if (std::find(rung.begin(), rung.end(), n) == rung.end()) since.push_back(n);
     ring_lines(since, sender, origin, text);
-    rung = present;
+    if (!rooms_on()) rung = present;
     std::vector<int> online;
-    for (int n : present)
+    for (int n : here)
         if (alive(n)) online.push_back(n);
     announce_gone_chat_nodes(*look);
     link_and_ring(draft, *look, online);
     history_keep(text);
+    chat_log_write(chat_log_public_line(caller_info.node_number, session_state.alias, text));
 }
 
 int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {
@@ -461,7 +469,7 @@ void show_rung_lines() {
         ChatMessage m;
         // A kick order comes only as a file.
         if (!parse_rung_line(bytes, m) || is_kick_order(m.origin, m.text)) continue;
-        show_message(m);
+        present_message(m);
         kept.push_back({bytes, now});
     }
 }
@@ -479,7 +487,7 @@ bool take_and_show(int slot, const std::string& name) {
     // Its line ring, if it had one, came before the file.
     show_rung_lines();
     if (shown_from_ring(m)) return true;
-    show_message(m);
+    present_message(m);
     door_check_hangup();
     return true;
 }

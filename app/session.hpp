@@ -6,7 +6,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/chat_rules.hpp"
 #include "runtime/counted_string.hpp"
 
 namespace app {
@@ -18,6 +20,10 @@ struct SessionState {
     bool chat_quit_requested = false;  // set by the chat menu's Q
     bool list_aborted = false;         // set by Q at a list's pause
     bool node_dir_found = false;       // the start-up test found the node directory readable
+    std::string last_private_sender;   // whom the chat menu's reply goes to
+    IgnoreList ignored;
+    std::string room;  // where rooms are on; empty until chat mode takes the first
+    FloodWindow flood;
 };
 
 extern SessionState session_state;
@@ -28,6 +34,8 @@ inline constexpr const char* door_title = "Gabblery v0.01";
 [[noreturn]] void session_run();
 
 void read_door_settings();
+// Lines 6 to 8 of door.cfg (the nine lines, checked) into door_config.
+void apply_door_lines(const std::vector<std::string>& lines);
 // Ends the door with a start-up failure naming the node directory when it
 // does not exist or cannot be read.
 void check_node_directory();

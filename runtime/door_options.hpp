@@ -31,6 +31,13 @@ enum class NoticeReach { conference, all };
 
 struct DoorOptions {
     CallerCharset charset = CallerCharset::cp437;
+    bool unique_aliases = false;     // an alias a live node uses is refused
+    bool emotes = false;             // action lines, "* ALIAS waves"
+    bool private_by_name = false;    // the private prompt takes an alias; reply entry
+    bool ignore = false;             // the chat menu's ignore entry
+    std::vector<std::string> rooms;  // empty: one conference, as ever
+    int flood_lines = 0;             // 0: no limit
+    int flood_seconds = 0;
     int history_lines = 0;  // earlier public lines shown on entering chat mode; 0: none
     NoticeReach notices = NoticeReach::conference;
     // The inactivity limit in minutes (0: the BBS's); unset, the door's own
@@ -39,7 +46,23 @@ struct DoorOptions {
     // For tests only (GABBLERY_TEST_IDLE_SECONDS): a nonzero idle_minutes
     // counts in these seconds, so that a test need not wait minutes.
     std::optional<int> idle_test_seconds;
+    std::string chat_log;  // the transcript's path; empty: none is kept
+    // An option line was taken: screens may then show what is new (the
+    // status line's help lists F4), which a door.cfg without them never sees.
+    bool lines_given = false;
 };
+
+// "yes"/"no" in any case (also "on"/"off", "true"/"false").
+std::optional<bool> yes_no_named(std::string_view value);
+// "NAME, NAME, ..." as rooms: names trimmed, none empty, none twice (any
+// case), each at most 25 characters, at least one.
+std::optional<std::vector<std::string>> rooms_named(std::string_view value);
+// "L/S": at most L lines in S seconds, both from 1 to 999.
+struct FloodLimit {
+    int lines = 0;
+    int seconds = 0;
+};
+std::optional<FloodLimit> flood_named(std::string_view value);
 
 // The inactivity limit in seconds that the options give: nullopt for the
 // door's own three minutes counted at the status line's minute marks, with

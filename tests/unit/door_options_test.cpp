@@ -111,8 +111,96 @@ TEST(DoorOptionLines, AProblemNamesItsLineAndText) {
 
 TEST(DoorOptionLines, TheListNamesEachOptionItsValuesAndDefault) {
     const std::string list = option_list_text();
-    for (const char* part : {"charset = cp437, utf8 or auto", "(default cp437)", "GABBLERY_CHARSET"})
+    for (const char* part : {"charset = cp437, utf8 or auto", "(default cp437)", "GABBLERY_CHARSET",
+                             "chat_log = a file's path (default none)"})
         EXPECT_NE(list.find(part), std::string::npos) << part;
+}
+
+TEST(DoorOptionLines, ChatLogTakesAPathAndAnyGoodLineCounts) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string chat_log;
+        bool lines_given;
+        std::vector<Problem> problems;
+    };
+    const Case cases[] = {
+        {"none", {}, "", false, {}},
+        {"a path, blanks around it dropped",
+         {"chat_log =  /var/log/gabblery chat.log "},
+         "/var/log/gabblery chat.log",
+         true,
+         {}},
+        {"the name in any case", {"CHAT_LOG=/x"}, "/x", true, {}},
+        {"an empty path is no path", {"chat_log ="}, "", false, {{10, "not a file's path"}}},
+        {"comments and unknown lines are no option lines",
+         {"# chat_log = /x", "colour = on"},
+         "",
+         false,
+         {{11, "unknown option"}}},
+        {"another option counts", {"charset = cp437"}, "", true, {}},
+    };
+    for (const Case& c : cases) {
+        const OptionsRead r = parse_door_options(c.lines, 10);
+        EXPECT_EQ(r.options.chat_log, c.chat_log) << c.name;
+        EXPECT_EQ(r.options.lines_given, c.lines_given) << c.name;
+        EXPECT_EQ(problems_of(r), c.problems) << c.name;
+    }
+}
+
+// The chat commands' options: each line's effect, or its problem with the
+// option left at its default.
+TEST(DoorOptionLines, ChatCommandOptions) {
+    using Set = void (*)(DoorOptions&);
+    const Set unchanged = [](DoorOptions&) {};
+    const struct {
+        const char* line;
+        Set want;  // what the line makes of the defaults
+        bool problem;
+    } cases[] = {
+        {"unique_aliases = yes", [](DoorOptions& o) { o.unique_aliases = true; }, false},
+        {"Emotes = ON", [](DoorOptions& o) { o.emotes = true; }, false},
+        {"private_by_name = true", [](DoorOptions& o) { o.private_by_name = true; }, false},
+        {"ignore = no", unchanged, false},
+        {"ignore = maybe", unchanged, true},
+        {"rooms = Lobby, Games ,Quiet Corner",
+         [](DoorOptions& o) {
+             o.rooms = {"Lobby", "Games", "Quiet Corner"};
+         },
+         false},
+        {"rooms = Lobby", [](DoorOptions& o) { o.rooms = {"Lobby"}; }, false},
+        {"rooms = Lobby,, Games", unchanged, true},
+        {"rooms = Lobby, lobby", unchanged, true},
+        {"rooms = ", unchanged, true},
+        {"rooms = A room name of twenty-six!", unchanged, true},
+        {"flood = 8/10", [](DoorOptions& o) { o.flood_lines = 8, o.flood_seconds = 10; }, false},
+        {"flood = 8 / 10", [](DoorOptions& o) { o.flood_lines = 8, o.flood_seconds = 10; }, false},
+        {"flood = off", unchanged, false},
+        {"flood = 0/10", unchanged, true},
+        {"flood = 8/", unchanged, true},
+        {"flood = 8", unchanged, true},
+        {"flood = 1000/10", unchanged, true},
+        {"flood = -1/10", unchanged, true},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> lines{c.line};
+        const OptionsRead r = parse_door_options(lines, 10);
+        DoorOptions want;
+        c.want(want);
+        const DoorOptions& o = r.options;
+        EXPECT_EQ(o.unique_aliases, want.unique_aliases) << c.line;
+        EXPECT_EQ(o.emotes, want.emotes) << c.line;
+        EXPECT_EQ(o.private_by_name, want.private_by_name) << c.line;
+        EXPECT_EQ(o.ignore, want.ignore) << c.line;
+        EXPECT_EQ(o.rooms, want.rooms) << c.line;
+        EXPECT_EQ(o.flood_lines, want.flood_lines) << c.line;
+        EXPECT_EQ(o.flood_seconds, want.flood_seconds) << c.line;
+        EXPECT_EQ(r.problems.size(), c.problem ? 1u : 0u) << c.line;
+    }
+    const std::string list = option_list_text();
+    for (const char* name : {"unique_aliases = yes or no (default no)",
+                             "emotes =", "private_by_name =", "ignore =", "rooms =", "flood = L/S"})
+        EXPECT_NE(list.find(name), std::string::npos) << name;
 }
 
 // door.cfg read at start-up: lines 1 to 9 as ever, the options after them.
