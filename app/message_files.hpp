@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/counted_string.hpp"
+#include "runtime/file_ops.hpp"
 
 namespace app {
 
@@ -63,10 +64,10 @@ int scan_message_slots(const std::function<bool(int)>& take, const std::function
 // One scan of the own node's slots: shows each message, or ends the door
 // on a kick order.
 void collect_messages();
-// The same after rings that named their slots: the slots are tried by the
-// name a ringing sender gives them, without a listing, and the walk goes at
-// least up to `highest_rung`.
-void collect_rung_messages(int highest_rung);
+// The same after rings that named their slots: those slots alone, in
+// order, tried by the name a ringing sender gives them, without a listing.
+// A message in a slot no ring named waits for the next listed scan.
+void collect_rung_messages(const std::vector<int>& rung_slots);
 
 // Deletes a pending message of the own node for its sweep; one this door
 // may not delete (another user's, in a sticky directory) is left, not to be
@@ -80,6 +81,21 @@ void show_message(const ChatMessage& m);
 // ignored, an action line in its own colour, the private sender noted for
 // the reply.
 void present_message(const ChatMessage& m);
+// Shows the lines that line rings brought, and remembers them so that
+// their files, when taken, are not shown again.
+void show_rung_lines();
 [[noreturn]] void show_kicked_off();
+
+// The steps of a public line (public_line.cpp): the draft written, the
+// line rung to `nodes`, the draft linked into their slots and rung, the
+// first free slot's name as a failure is reported under, and the nodes
+// present at this door's last post.
+void post_write_draft(runtime::NodeFileDraft& draft, const std::function<std::string()>& shown, std::string_view sender,
+                      std::string_view origin, std::string_view text);
+void post_ring_lines(const std::vector<int>& nodes, std::string_view sender, std::string_view origin,
+                     std::string_view text);
+void post_link_and_ring(runtime::NodeFileDraft& draft, const NodeDirectoryLook& look, const std::vector<int>& nodes);
+std::string post_first_slot_name(const NodeDirectoryLook& look, std::string_view node_text);
+std::vector<int>& post_present_at_last_post();
 
 }  // namespace app

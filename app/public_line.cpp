@@ -1,5 +1,9 @@
 #include "app/public_line.hpp"
 
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "app/chat_log.hpp"
@@ -7,6 +11,7 @@
 #include "app/history.hpp"
 #include "app/message_files.hpp"
 #include "app/node_directory.hpp"
+#include "app/own_room.hpp"
 #include "app/rooms.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
@@ -18,14 +23,60 @@ using namespace runtime;
 
 void post_to_all_nodes(std::string_view text) {
     door_set_color(color::white, color::black);
-    const NodeDirectoryLook look;
-    std::vector<int> online;
-    for (const NodeFile& file : look.numbered(presence_file_name(std::string_view()))) {
-        if (file.node == caller_info.node_number) continue;
-        if (door_node_file_online(file.name)) online.push_back(file.node);
+    const std::string sender = session_state.alias.str(), origin = sender_origin();
+    std::optional<NodeDirectoryLook> look;
+    std::vector<NodeFile> files;
+    std::vector<int> present;  // once each, whatever spellings its presence file has
+    const auto list = [&] {
+        if (look) return;
+        look.emplace();
+        files = look->numbered(presence_file_name(std::string_view()));
+        std::set<int> seen;
+        for (const NodeFile& file : files)
+            if (file.node != caller_info.node_number && seen.insert(file.node).second) present.push_back(file.node);
+    };
+    const auto alive = [&files](int node) {
+        for (const NodeFile& file : files)
+            if (file.node == node && door_node_file_online(file.name)) return true;
+        return false;
+    };
+    if (is_kick_order(origin, text)) {  // delivered to nobody
+        list();
+        announce_gone_chat_nodes(*look);
+        history_keep(text);
+        chat_log_write(chat_log_public_line(caller_info.node_number, session_state.alias, text));
+        return;
     }
-    announce_gone_chat_nodes(look);
-    deliver_to_nodes(look, in_own_room(online), session_state.alias, sender_origin(), text);
+    NodeFileDraft draft;
+    post_write_draft(
+        draft,
+        [&] {
+            list();
+            for (int n : in_own_room(present))
+                if (alive(n)) return post_first_slot_name(*look, std::to_string(n));
+            return std::string();
+        },
+        sender, origin, text);
+    // The line rings go once the line is written, and before the directory
+    // is listed and the tests of life: to the nodes present at the last
+    // post, then to those that came since. Only a door in chat mode holds
+    // its bell, and the bell of a door that is gone rings nobody. With
+    // rooms, who is in this room is read first: a node may have left it.
+    std::vector<int>& rung = post_present_at_last_post();
+    if (rooms_on()) rung.clear();
+    post_ring_lines(rung, sender, origin, text);
+    list();
+    const std::vector<int> here = in_own_room(present);
+    std::vector<int> since;
+    for (int n : here)
+        if (std::find(rung.begin(), rung.end(), n) == rung.end()) since.push_back(n);
+    post_ring_lines(since, sender, origin, text);
+    if (!rooms_on()) rung = present;
+    std::vector<int> online;
+    for (int n : here)
+        if (alive(n)) online.push_back(n);
+    announce_gone_chat_nodes(*look);
+    post_link_and_ring(draft, *look, online);
     history_keep(text);
     chat_log_write(chat_log_public_line(caller_info.node_number, session_state.alias, text));
 }

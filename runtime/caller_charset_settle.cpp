@@ -19,9 +19,7 @@ constexpr int report_limit = 64;
 constexpr std::uint16_t report_wait_s = 2;
 constexpr std::uint16_t report_byte_wait_s = 1;
 
-void send_raw(std::string_view bytes) {
-    for (const char c : bytes) serial_send_byte(static_cast<std::uint8_t>(c));
-}
+void send_raw(std::string_view bytes) { serial_send(bytes); }
 
 // The column of a report ESC [ row ; column R, or 0.
 int reported_column(std::string_view report) {

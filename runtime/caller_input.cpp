@@ -112,8 +112,10 @@ std::uint8_t door_read_caller_key() {
 // Sleeps until a key or a byte arrives, or `timeout_ms` passes; a wait for
 // the caller alone (`for_keys` false) sleeps on while a local key waits.
 void input_idle(int timeout_ms, bool for_keys) {
-    platform::console_flush();
+    // The caller's line first: the sysop's screen is drawn while its bytes
+    // travel.
     serial_flush();
+    platform::console_flush();
     // Reading the terminal first keeps an unread key from waking the wait at
     // once (a spin), and lets an unfinished key sequence resolve on time. A
     // key or byte that came in while the door was writing ends the wait now:
