@@ -62,7 +62,7 @@ constexpr Run new_alias_prompt[] = {
 bool ask_new_alias() {
     write_runs(new_alias_prompt);
     String255 typed;
-    door_read_line(typed);
+    door_read_line(typed, decltype(session_state.alias)::capacity);
     session_state.alias = typed.str();
     return !session_state.alias.empty();
 }

@@ -15,6 +15,7 @@
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
+#include "runtime/caller_keys.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_config.hpp"
 #include "runtime/file_ops.hpp"
@@ -156,6 +157,7 @@ void type_chat_message(std::uint8_t first_key) {
     const std::string_view own_location = caller_info.user_location;
     const std::string_view location = own_location.empty() ? std::string_view("Local User") : own_location;
     const std::string first(1, static_cast<char>(first_key));
+    const std::string first_shown(1, static_cast<char>(caller_key_shown(first_key)));
     write_runs({
         {color::yellow, session_state.alias},
         {color::white, ", "},
@@ -165,10 +167,10 @@ void type_chat_message(std::uint8_t first_key) {
         {color::light_cyan, "Type Message, ENTER to abort"},
         {color::white, "] ", line_end},
         {color::yellow, "\xC0> "},
-        {color::white, first},  // the key that began the line, then the rest as typed
+        {color::white, first_shown},  // the key that began the line, then the rest as typed
     });
     String255 rest;
-    door_read_line(rest);
+    door_read_line(rest, String255::capacity - first.size());
     if (!rest.empty()) post_to_all_nodes(String255(first + rest.str()));
 }
 

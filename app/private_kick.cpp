@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/foreign_text.hpp"
 #include "app/message_files.hpp"
@@ -40,6 +41,8 @@ constexpr Run kick_question[] = {
     {same_colour, "Confirming the above will kick the user off gabblery!", line_end},
 };
 constexpr Run message_prompt[] = {{color::white, "Message > "}};
+// Goes before the typed text, which keeps what is left of a message's 255.
+constexpr std::string_view private_prefix = "PRIVATE : ";
 constexpr Run message_sent[] = {{color::yellow, "Message Sent ... ", line_end}};
 constexpr Run message_aborted[] = {{color::light_red, "Message Aborted!", line_end}, blank_line};
 constexpr Run kicking[] = {{color::yellow, "Kicking Off User ... ", line_end}};
@@ -116,9 +119,10 @@ void send_private_message(std::string_view node_text, const PresenceRecord& reci
     if (!confirmed()) return;
     write_runs(message_prompt);
     String255 text;
-    door_read_line(text);
+    door_read_line(text, String255::capacity - private_prefix.size());
     if (!text.empty() && text.str() != kick_order_marker &&
-        deliver_message(node_text, session_state.alias, sender_origin(), String255("PRIVATE : " + text.str()))) {
+        deliver_message(node_text, session_state.alias, sender_origin(),
+                        String255(std::string(private_prefix) + text.str()))) {
         write_runs(message_sent);
         return;
     }

@@ -69,7 +69,9 @@ bool bring_into(WiredDoor& d, State s) {
     case State::never_reads: {
         if (!to_chat_mode(d)) return false;
         d.caller.stop_reading(true);
-        const std::string chunk(4096, 'a');
+        // Lines shorter than a chat line keeps: each key is echoed.
+        std::string chunk;
+        while (chunk.size() < 4096) chunk += std::string(63, 'a') + "\r";
         for (const auto until = Clock::now() + std::chrono::seconds(2); Clock::now() < until;) {
             d.caller.send_some(chunk);
             d.door->settle(20);

@@ -8,6 +8,9 @@ constexpr std::uint8_t esc = 0x1B;
 bool parameter(std::uint8_t c) { return c >= 0x30 && c <= 0x3F; }
 bool intermediate(std::uint8_t c) { return c >= 0x20 && c <= 0x2F; }
 bool final_byte(std::uint8_t c) { return c >= 0x40 && c <= 0x7E; }
+// The byte after ESC that makes Alt and a key: a printable ASCII byte or a
+// high byte (a CP437 glyph). A control byte, ESC included, is a key of its own.
+bool alt_key(std::uint8_t c) { return (c >= 0x20 && c <= 0x7E) || c >= 0x80; }
 }  // namespace
 
 CallerSequence scan_caller_sequence(std::span<const std::uint8_t> bytes) {
@@ -15,7 +18,7 @@ CallerSequence scan_caller_sequence(std::span<const std::uint8_t> bytes) {
     if (bytes.empty() || bytes[0] != esc) return {};
     if (bytes.size() == 1) return {Status::unfinished, 1};
     const std::uint8_t kind = bytes[1];
-    if (kind != '[' && kind != 'O') return {};
+    if (kind != '[' && kind != 'O') return alt_key(kind) ? CallerSequence{Status::whole, 2} : CallerSequence{};
     std::size_t at = 2;
     // ESC [ [ A: the Linux console's F1.
     if (kind == '[' && at < bytes.size() && bytes[at] == '[') ++at;
@@ -33,5 +36,7 @@ CallerSequence scan_caller_sequence(std::span<const std::uint8_t> bytes) {
     }
     return {Status::unfinished, at};
 }
+
+std::uint8_t caller_key_shown(std::uint8_t c) { return c < 0x20 || c == 0x7F ? '.' : c; }
 
 }  // namespace runtime

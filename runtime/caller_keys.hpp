@@ -2,7 +2,9 @@
 // sends its function, arrow and editing keys as
 //   CSI: ESC "[" parameter bytes (30h-3Fh)* intermediate bytes (20h-2Fh)*
 //        final byte (40h-7Eh); the Linux console's ESC "[[" A to E too;
-//   SS3: ESC "O" parameter bytes (30h-3Fh)* final byte (40h-7Eh).
+//   SS3: ESC "O" parameter bytes (30h-3Fh)* final byte (40h-7Eh);
+//   Alt:  ESC followed at once by the key's byte, a printable ASCII byte
+//         (20h-7Eh) or a high byte (80h-FFh).
 // The door has no use for any of them. Pure: the bytes that have arrived in,
 // what they begin with out.
 #pragma once
@@ -18,7 +20,7 @@ inline constexpr std::size_t caller_sequence_max = 32;
 
 struct CallerSequence {
     enum class Status {
-        none,        // no sequence: the first byte is a key (ESC followed by another key stays ESC)
+        none,        // no sequence: the first byte is a key (ESC before a control byte stays ESC)
         whole,       // `used` bytes make one sequence
         unfinished,  // `used` bytes so far: a lone ESC, or a sequence whose end has not come
     };
@@ -30,5 +32,9 @@ struct CallerSequence {
 // A byte that does not belong in a sequence ends it before that byte, so a
 // broken sequence never takes a key with it.
 CallerSequence scan_caller_sequence(std::span<const std::uint8_t> bytes);
+
+// A typed byte as the other nodes show it: a control byte (00h-1Fh, 7Fh)
+// as ".", so that the typist's own echo neither moves nor clears anything.
+std::uint8_t caller_key_shown(std::uint8_t c);
 
 }  // namespace runtime

@@ -11,6 +11,7 @@ namespace runtime {
 
 template <std::size_t Max>
 struct CountedString {
+    static constexpr std::size_t capacity = Max;
     std::string text;
 
     CountedString() = default;

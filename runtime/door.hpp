@@ -112,7 +112,11 @@ void remote_write(std::string_view s);
 // Door input.
 std::uint8_t door_read_key();
 bool door_key_waiting();
-void door_read_line(String255& line);
+// An edited line of at most `keep` characters (255 at most). Backspace (BS or
+// DEL) erases on the screen too; once the line holds `keep` characters,
+// further keys ring the bell instead of being echoed; a control byte is
+// echoed as ".", as other nodes show it.
+void door_read_line(String255& line, std::size_t keep = 255);
 // Brings both screens up to date and sleeps until a key, a byte from the
 // caller, a change in a watched directory, or `max_ms` (negative: no limit).
 // For loops that poll between other work, such as chat mode's scans.

@@ -311,19 +311,31 @@ std::uint8_t door_read_caller_key() {
     return c;
 }
 
-void door_read_line(String255& line) {
+void door_read_line(String255& line, std::size_t keep) {
+    keep = std::min(keep, String255::capacity);
     std::string buffer;
+    // The bell for a refused key waits while more keys are queued (a paste
+    // rings once), and rings before anything else is echoed.
+    bool bell_owed = false;
     for (std::uint8_t c = door_read_key(); c != '\r'; c = door_read_key()) {
         // DEL is the Backspace key of many terminals.
-        if (c == '\b' || c == 0x7F) {
+        const bool erase = c == '\b' || c == 0x7F;
+        const bool refused = !erase && buffer.size() >= keep;
+        if (!refused && std::exchange(bell_owed, false)) door_beep();
+        if (refused) {
+            bell_owed = door_key_waiting();
+            if (!bell_owed) door_beep();
+        } else if (erase) {
             if (buffer.empty()) continue;
             buffer.pop_back();
-            door_write("\b");
+            door_write("\b \b");
         } else {
-            if (buffer.size() < 255) buffer.push_back(static_cast<char>(c));
-            door_write(std::string_view(reinterpret_cast<const char*>(&c), 1));
+            buffer.push_back(static_cast<char>(c));
+            const std::uint8_t shown = caller_key_shown(c);
+            door_write(std::string_view(reinterpret_cast<const char*>(&shown), 1));
         }
     }
+    if (bell_owed) door_beep();
     line = buffer;
     door_writeln("");
 }

@@ -149,7 +149,9 @@ void put_in_line(std::uint8_t c) {
     if (c == '\r') {
         door_writeln("");
         door_writeln("");
-    } else if (c == ' ' || c == '\b') {
+    } else if (c == '\b') {
+        erase_left(1);
+    } else if (c == ' ') {
         write_char(c);
     } else {
         chat_wrap_line(c);

@@ -47,7 +47,9 @@ void hold_by_never_reading(WiredDoor& d) {
     ASSERT_TRUE(d.to_chat_mode());
     d.caller.stop_reading(true);
     // Typed bytes are echoed: once the caller's side is full, every echo waits.
-    const std::string chunk(4096, 'a');
+    // Lines shorter than a chat line keeps, as a full line echoes nothing more.
+    std::string chunk;
+    while (chunk.size() < 4096) chunk += std::string(63, 'a') + "\r";
     std::size_t sent = 0;
     for (const auto until = Clock::now() + std::chrono::seconds(2); Clock::now() < until;) {
         sent += d.caller.send_some(chunk);

@@ -221,6 +221,10 @@ TEST(SysopChatWithCaller, LineModeForACallerWhoseTerminalDoesNotAnswer) {
         EXPECT_EQ(t->row_text(at + 4), std::string(70, 'c')) << t->dump();
         EXPECT_EQ(t->row_text(at + 5), "abcdefghij") << t->dump();
     }
+    // The caller's Backspace (DEL) erases on both screens.
+    d.caller.send("\x7f\x7f");
+    const int row = d.far().find_row("abcdefghij");
+    ASSERT_TRUE(d.both_row(row, "abcdefgh"));
 
     d.sysop.send(esc);
     ASSERT_TRUE(d.both_show("Chat mode ended.........."));

@@ -135,23 +135,26 @@ TEST_F(DoorInput, ReadLineEditing) {
         std::string keys;
         std::string line;
         std::string echoed;
+        std::size_t keep = 255;
     } cases[] = {
-        {"BS on empty sends nothing", "\bab\b\r", "a", "ab\b\r\n"},
-        {"DEL erases like BS", "ab\x7f\r", "a", "ab\b\r\n"},
+        {"BS on empty sends nothing", "\bab\b\r", "a", "ab\b \b\r\n"},
+        {"DEL erases like BS", "ab\x7f\r", "a", "ab\b \b\r\n"},
         {"DEL on empty sends nothing",
          "\x7f"
          "a\r",
          "a", "a\r\n"},
-        {"ESC TAB LF are stored", "\x1b\t\n\r", "\x1b\t\n", "\x1b\t\n\r\n"},
+        {"control bytes are stored and shown as dots", "\x1b\t\na\x0c\x07\r", "\x1b\t\na\x0c\x07", "...a..\r\n"},
         {"CR alone", "\r", "", "\r\n"},
-        {"beyond 255 echoed, not stored", std::string(257, 'x') + "\r", std::string(255, 'x'),
-         std::string(257, 'x') + "\r\n"},
+        {"beyond 255 a paste rings once, not echoed", std::string(257, 'x') + "\r", std::string(255, 'x'),
+         std::string(255, 'x') + "\a\r\n"},
+        {"a full line takes keys again after an erase", "abcd\bef\r", "abe", "abc\a\b \be\a\r\n", 3},
+        {"a full line's erase of the last key", "abc\b\b\r", "a", "abc\b \b\b \b\r\n", 3},
     };
     for (const auto& c : cases) {
         line.sent.clear();
         type_keys(c.keys);
         String255 got = "previous";
-        door_read_line(got);
+        door_read_line(got, c.keep);
         EXPECT_EQ(got.str(), c.line) << c.name;
         EXPECT_EQ(line.sent, c.echoed) << c.name;
     }
@@ -170,7 +173,11 @@ TEST_F(DoorInput, CallersBytesAsKeys) {
     } cases[] = {
         {"arrow keys and F1", "\x1b[A\x1b[D\x1bOPx", "x"},
         {"F5 with parameters, then a menu choice", "\x1b[15;2~1", "1"},
-        {"ESC then a letter", "\x1bx", "\x1bx"},
+        {"Alt with a letter or a digit is no key",
+         "\x1bx\x1b"
+         "1\x1b q",
+         "q"},
+        {"ESC before a control byte is ESC", "\x1b\t\x1b\x1b[A", "\x1b\t\x1b"},
         {"a broken sequence keeps the key after it", "\x1b[1\r", "\r"},
         {"CR NUL", "a\r\0b"s, "a\rb"},
         {"CR LF", "a\r\nb", "a\rb"},

@@ -96,7 +96,9 @@ TEST_F(PrivateKick, PrivateMessageReachesOnlyItsRecipient) {
     EXPECT_EQ(read("Msg2.1"), "Ann\r\nLocal Logon\r\nPRIVATE : " + std::string(245, 'z') + "\r\n");
     EXPECT_FALSE(dir.has("Msg3.1"));
     EXPECT_FALSE(dir.has("Msg1.1"));
-    EXPECT_NE(transcript().find("Message > " + std::string(250, 'z') + "\nMessage Sent ... \n"), std::string::npos);
+    // The editor keeps what fits behind "PRIVATE : " and rings for the rest.
+    EXPECT_NE(transcript().find("Message > " + std::string(245, 'z') + "\a\nMessage Sent ... \n"), std::string::npos)
+        << transcript();
 
     // The recipient shows it like any message; node 3 has nothing.
     line.sent.clear();

@@ -259,11 +259,12 @@ TEST_F(SplitScreenChat, FormFeedsAreIgnoredAndTheCallersControlBytesShowAsDots) 
     std::uint8_t q_attr = 0;
     const std::size_t before = line.sent.size();
     type_keys(f10() + "s\x0c" + "t");
-    // A whole sequence is one ignored key; a lone ESC and a bell are shown.
+    // A whole sequence and Alt with a key are each one ignored key; a lone
+    // ESC and a bell are shown.
     fake_clock.at(1000, [&] {
         line.incoming = "\x0c"
                         "c\x1b"
-                        "d\x1b[2J\x07\n";
+                        "d\x1b[2J\x1b\x07\n";
     });
     // HOME is acted on; the next character, here the caller's, is the sysop's.
     fake_clock.at(2000, [&] { type_keys(extended(sysop_key::home)); });
@@ -275,7 +276,7 @@ TEST_F(SplitScreenChat, FormFeedsAreIgnoredAndTheCallersControlBytesShowAsDots) 
     });
     EXPECT_EQ(door_read_key(), 'z');
 
-    EXPECT_EQ(seen, (std::vector<std::string>{"stq", "c.d."}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"stq", "c.."}));
     EXPECT_EQ(line.sent.find('\x07', before), std::string::npos);
     EXPECT_EQ(q_attr, 0x0F);
     EXPECT_TRUE(runtime_state.status_help_shown);
@@ -341,7 +342,7 @@ TEST_F(LineModeChat, BothSidesTypeLinesThatWrapAtColumn80) {
     std::string erase;
     for (int i = 0; i < 8; ++i) erase += "\b \b";
     const std::string chat = "\r\nChat mode entered..........\r\n\r\nhi\r\n\r\n" + std::string(70, 'a') + " " +
-                             std::string(8, 'b') + erase + " \r\nbbbbbbbbc yo.\b!";
+                             std::string(8, 'b') + erase + " \r\nbbbbbbbbc yo.\b \b!";
     EXPECT_NE(line.sent.find(chat), std::string::npos) << line.sent;
     const std::string tail = line.sent.substr(ended_at);
     EXPECT_EQ(tail.substr(0, 29), "\r\nChat mode ended..........\r\n");
