@@ -343,20 +343,6 @@ void sweep_message_file(const std::string& name) {
     if (const int e = door_file_remove(name)) keep_message(e, name, name);
 }
 
-void show_message(const ChatMessage& m) {
-    const std::string sender = neutralise_controls(m.sender);
-    const std::string origin = neutralise_controls(m.origin);
-    const std::string text = neutralise_controls(m.text);
-    write_runs({
-        {color::yellow, sender},
-        {color::white, ", "},
-        {color::yellow, origin},
-        {color::white, ".", line_end},
-        {color::yellow, "\xC0 "},
-        {color::white, text, line_end},
-    });
-}
-
 void show_kicked_off() {
     door_clear_screen();
     write_captioned_logo({"  You have been kicked off ", "  Gabblery by a System   ", "  Operator.  "});

@@ -105,6 +105,10 @@ void door_clear_screen();
 void door_goto_xy(std::int16_t x, std::int16_t y);
 std::int16_t door_get_fg();
 std::int16_t door_get_bg();
+// The cursor's column and row (1-based) on the console, which an ANSI
+// caller's screen follows.
+std::int16_t door_where_x();
+std::int16_t door_where_y();
 std::string ansi_color_sequence(std::uint16_t attr);
 void local_write(std::string_view s);
 void remote_write(std::string_view s);

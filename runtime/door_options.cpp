@@ -6,6 +6,12 @@ namespace runtime {
 
 namespace {
 
+bool set_yes_no(bool& field, std::string_view value) {
+    const std::optional<bool> b = yes_no_named(value);
+    if (b) field = *b;
+    return b.has_value();
+}
+
 struct OptionRow {
     std::string_view name;  // lower case
     std::string_view values;
@@ -24,6 +30,12 @@ constexpr OptionRow option_rows[] = {
          if (c) o.charset = *c;
          return c.has_value();
      }},
+    {"live_input", "yes or no", "no", "chat lines from other nodes appear while the caller types", "",
+     [](DoorOptions& o, std::string_view v) { return set_yes_no(o.live_input, v); }},
+    {"mentions", "yes or no", "no", "a chat line naming the caller's alias rings the bell and is highlighted", "",
+     [](DoorOptions& o, std::string_view v) { return set_yes_no(o.mentions, v); }},
+    {"sender_colours", "yes or no", "no", "each sender's name row in its own colour, the same on every node", "",
+     [](DoorOptions& o, std::string_view v) { return set_yes_no(o.sender_colours, v); }},
 };
 // clang-format on
 
@@ -74,6 +86,12 @@ std::string shown_text(std::string_view line) {
 std::optional<CallerCharset> charset_named(std::string_view value) {
     for (const auto& n : charset_names)
         if (same_name(value, n.name)) return n.charset;
+    return std::nullopt;
+}
+
+std::optional<bool> yes_no_named(std::string_view value) {
+    if (same_name(value, "yes")) return true;
+    if (same_name(value, "no")) return false;
     return std::nullopt;
 }
 

@@ -27,6 +27,9 @@ enum class CallerCharset { cp437, utf8, automatic };
 
 struct DoorOptions {
     CallerCharset charset = CallerCharset::cp437;
+    bool live_input = false;      // other nodes' lines appear while the caller types
+    bool mentions = false;        // a line naming the caller rings and stands out
+    bool sender_colours = false;  // each sender's name row in a colour of its own
 };
 
 struct OptionProblem {
@@ -55,6 +58,8 @@ void apply_environment_options(OptionsRead& read, const EnvironmentLookup& looku
 // A charset value in any case ("cp437", "utf8" or "utf-8", "auto").
 std::optional<CallerCharset> charset_named(std::string_view value);
 std::string_view charset_name(CallerCharset c);
+// "yes" or "no" in any case.
+std::optional<bool> yes_no_named(std::string_view value);
 
 // The sysop's one-line report of a problem (CP437, without a line end).
 std::string option_problem_message(const OptionProblem& p);

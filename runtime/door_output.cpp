@@ -106,4 +106,7 @@ void door_goto_xy(std::int16_t x, std::int16_t y) {
 std::int16_t door_get_fg() { return static_cast<std::int16_t>(local_attr() & 15); }
 std::int16_t door_get_bg() { return static_cast<std::int16_t>(local_attr() >> 4); }
 
+std::int16_t door_where_x() { return static_cast<std::int16_t>(platform::screen_where_x(platform::console().screen)); }
+std::int16_t door_where_y() { return static_cast<std::int16_t>(platform::screen_where_y(platform::console().screen)); }
+
 }  // namespace runtime

@@ -1,0 +1,129 @@
+#include "app/chat_line.hpp"
+
+#include <string>
+#include <utility>
+
+#include "app/chat_line_shape.hpp"
+#include "app/message_files.hpp"
+#include "app/screen_runs.hpp"
+#include "app/session.hpp"
+#include "runtime/caller_keys.hpp"
+#include "runtime/counted_string.hpp"
+#include "runtime/door.hpp"
+
+namespace app {
+
+using namespace runtime;
+
+namespace {
+
+struct LiveLine {
+    bool open = false;
+    bool on_screen = false;  // false while taken off for arriving lines
+    bool bell_owed = false;  // a refused key rings once the keys that came with it are taken
+    std::string text;        // as typed; shown with control bytes as dots
+    ChatLineShape shape;
+};
+LiveLine live;
+
+std::string_view own_location() {
+    const std::string_view l = caller_info.user_location;
+    return l.empty() ? std::string_view("Local User") : l;
+}
+
+bool ansi() { return caller_info.ansi_enabled; }
+
+// The prompt's first row without the name and the place:
+// ", " "." " [" "Type Message, ENTER to abort" "] ".
+constexpr std::size_t prompt_header_fixed = 2 + 1 + 2 + 28 + 2;
+
+void settle_bell() {
+    if (std::exchange(live.bell_owed, false)) door_beep();
+}
+
+void open_line() {
+    live.open = live.on_screen = true;
+    live.text.clear();
+    live.shape = {door_where_x(), session_state.alias.size() + own_location().size() + prompt_header_fixed, 0};
+    write_chat_prompt("");
+}
+
+void close_line() {
+    settle_bell();
+    door_writeln("");
+    live.open = false;
+    if (!live.text.empty()) post_to_all_nodes(String255(live.text));
+    live.text.clear();
+}
+
+void erase_last() {
+    if (live.text.empty()) return;
+    const std::size_t column = (chat_line_lead + live.text.size()) % chat_line_columns;
+    live.text.pop_back();
+    live.shape.text = live.text.size();
+    // The last character stands in column 80 of the row above: a backspace
+    // cannot reach it there.
+    if (column == 0 && ansi()) {
+        door_goto_xy(chat_line_columns, static_cast<std::int16_t>(door_where_y() - 1));
+        door_write("\x1b[K");
+    } else {
+        door_write("\b \b");
+    }
+}
+
+}  // namespace
+
+void write_chat_prompt(std::string_view shown_text) {
+    write_runs({
+        {color::yellow, session_state.alias},
+        {color::white, ", "},
+        {color::yellow, own_location()},
+        {color::white, "."},
+        {color::white, " ["},
+        {color::light_cyan, "Type Message, ENTER to abort"},
+        {color::white, "] ", line_end},
+        {color::yellow, "\xC0> "},
+        {color::white, shown_text},
+    });
+}
+
+void live_line_reset() { live = {}; }
+
+bool live_line_open() { return live.open; }
+
+void live_line_key(std::uint8_t key) {
+    if (!live.open) open_line();
+    if (key == '\r') return close_line();
+    if (key == '\b' || key == 0x7F) {
+        settle_bell();
+        return erase_last();
+    }
+    if (live.text.size() >= String255::capacity) {
+        live.bell_owed = door_key_waiting();
+        if (!live.bell_owed) door_beep();
+        return;
+    }
+    settle_bell();
+    live.text.push_back(static_cast<char>(key));
+    live.shape.text = live.text.size();
+    const char shown = static_cast<char>(caller_key_shown(key));
+    door_write(std::string_view(&shown, 1));
+}
+
+void live_line_take_off() {
+    if (!live.open || !live.on_screen) return;
+    live.on_screen = false;
+    if (ansi())
+        door_write(chat_line_erase(live.shape));
+    else
+        door_writeln("");
+}
+
+void live_line_put_back() {
+    if (!live.open || live.on_screen) return;
+    live.on_screen = true;
+    live.shape.start_column = door_where_x();
+    write_chat_prompt(chat_line_shown(live.text));
+}
+
+}  // namespace app
