@@ -16,9 +16,9 @@ inline constexpr int chat_line_columns = 80;
 inline constexpr std::size_t chat_line_lead = 3;
 
 struct ChatLineShape {
-    int start_column = 1;      // where the prompt began
-    std::size_t header = 0;    // the first row's characters, before its line end
-    std::size_t text = 0;      // characters typed so far
+    int start_column = 1;    // where the prompt began
+    std::size_t header = 0;  // the first row's characters, before its line end
+    std::size_t text = 0;    // characters typed so far
 };
 
 // How many rows above the cursor the prompt begins.
