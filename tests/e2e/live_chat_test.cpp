@@ -93,10 +93,10 @@ TEST_P(LiveChat, ALineArrivesWhileTheCallerTypesAndTheLineGoesOnWhereItWas) {
     }();
     struct Case {
         const char* name;
-        std::string keys;     // typed before the line arrives
-        std::string kept;     // what the line holds then
-        std::string more;     // typed after it, before Enter
-        std::string sent;     // what the sender receives
+        std::string keys;  // typed before the line arrives
+        std::string kept;  // what the line holds then
+        std::string more;  // typed after it, before Enter
+        std::string sent;  // what the sender receives
     };
     const Case cases[] = {
         {"a short line", "hel", "hel", "lo", "hello"},
@@ -119,8 +119,9 @@ TEST_P(LiveChat, ALineArrivesWhileTheCallerTypesAndTheLineGoesOnWhereItWas) {
         typist.caller.send(c.more + "\r");
         // The sent line whole, and nothing after it on its last row.
         const std::string shown = shown_lead + c.sent + std::string(80 - (2 + c.sent.size()) % 80, ' ');
-        ASSERT_TRUE(sender.door->wait_for([&] { return screen_text(sender.caller.view()).find(shown) != std::string::npos; }))
-            << sender.caller.view().dump();
+        ASSERT_TRUE(sender.door->wait_for([&] {
+            return screen_text(sender.caller.view()).find(shown) != std::string::npos;
+        })) << sender.caller.view().dump();
         // The prompt is off the typist's screen once Enter ends the line.
         typist.door->settle();
         EXPECT_EQ(rows_holding(typist.caller.view(), chat_prompt), 1) << typist.caller.view().dump();
@@ -148,13 +149,16 @@ TEST_P(LiveChat, AFullLineRingsInsteadOfEchoingAndSendsItsCharacters) {
     EXPECT_EQ(count_of(sender.caller.view().dump(), "%"), 255u) << sender.caller.view().dump();
 }
 
-TEST_P(LiveChat, EnterOnAnEmptyLineSendsNothing) {
+TEST_P(LiveChat, OneCharacterIsALineAndNoneIsNot) {
     typist.caller.send("q\b\r");
     typist.door->settle();
     sender.door->settle();
     EXPECT_FALSE(sender.caller.view().contains("Remote, Far Away.")) << sender.caller.view().dump();
     for (const auto& e : std::filesystem::directory_iterator(sender.site.node_dir))
         EXPECT_NE(e.path().filename().string().rfind("Msg1.", 0), 0u) << e.path();
+    typist.caller.send("x\r");
+    ASSERT_TRUE(sender.both_show(shown_lead + "x"));
+    EXPECT_EQ(sender.caller.view().row_text(sender.caller.view().find_row(shown_lead + "x")), shown_lead + "x");
     // Keys go on as before: a slash still opens the menu.
     typist.caller.send("/");
     EXPECT_TRUE(typist.both_show("Choice >"));
