@@ -40,7 +40,11 @@ TEST(ChatLineShape, TheEraseClearsEachRowFromTheCursorUp) {
     EXPECT_EQ(chat_line_erase({1, 49, 100}), "\r\x1b[K\x1b[A\x1b[K\x1b[A\x1b[K");
 }
 
-TEST(ChatLineShape, ControlBytesShowAsDots) { EXPECT_EQ(chat_line_shown("a\x07\x1b" "b\x7f"), "a..b."); }
+TEST(ChatLineShape, ControlBytesShowAsDots) {
+    EXPECT_EQ(chat_line_shown("a\x07\x1b"
+                              "b\x7f"),
+              "a..b.");
+}
 
 TEST(MessageDraw, ALineNamesTheAliasAsWholeWordsInAnyCase) {
     struct Case {
@@ -79,8 +83,9 @@ TEST(MessageDraw, ASendersColourIsFixedByTheAliasAlone) {
         std::int16_t colour;
     };
     const Case cases[] = {
-        {"Countess", light_green}, {"Amazing Grace", light_magenta}, {"Enigma", light_cyan}, {"Remote", cyan},
-        {"Lovelace", light_blue},  {"Turing", yellow},               {"Grace", green},
+        {"Countess", light_green}, {"Amazing Grace", light_magenta}, {"Enigma", light_cyan},
+        {"Remote", cyan},          {"Lovelace", light_blue},         {"Turing", yellow},
+        {"Grace", green},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sender_colour(c.alias), c.colour) << c.alias;
