@@ -15,6 +15,7 @@
 #include "runtime/door.hpp"
 #include "runtime/door_config.hpp"
 #include "runtime/door_exit.hpp"
+#include "runtime/status_line.hpp"
 #include "runtime/sysop_attach.hpp"
 
 namespace app {
@@ -25,6 +26,11 @@ namespace {
 void draw_alias_screen() {
     const std::string name = caller_info.user_name.str() + "  ";
     const std::string alias = caller_info.user_alias.str() + "  ";
+    // An alias equal to the name is not offered twice: its row stays empty
+    // (its key still takes that name).
+    const bool own_alias = caller_info.user_alias.str() != caller_info.user_name.str();
+    const Run alias_row[] = {
+        {color::white, " ["}, {color::light_grey, "2"}, {color::white, "] "}, {color::white, alias, line_end}};
     // Each choice: " [" in its colour, the key in light grey, "] " and the label in white.
     // clang-format off
     const Run screen[] = {
@@ -33,7 +39,8 @@ void draw_alias_screen() {
         {color::white, rule(), line_end},
         {same_colour, " ", line_end},
         {color::light_grey, " ["}, {color::light_grey, "1"}, {color::white, "] "}, {color::white, name, line_end},
-        {color::white, " ["}, {color::light_grey, "2"}, {color::white, "] "}, {color::white, alias, line_end},
+    };
+    const Run rest[] = {
         {color::white, " ["}, {color::light_grey, "3"}, {color::white, "] "}, {color::white, "New Alias ", line_end},
         blank_line,
         {color::white, " ["}, {color::light_grey, "Q"}, {color::white, "] "},
@@ -43,9 +50,14 @@ void draw_alias_screen() {
         {color::light_grey, "             Please select your username from the above ? ", line_end},
         {color::white, rule(), line_end},
     };
-    door_clear_screen();
     // clang-format on
+    door_clear_screen();
     write_runs(screen);
+    if (own_alias)
+        write_runs(alias_row);
+    else
+        write_runs({blank_line});
+    write_runs(rest);
     door_goto_xy(59, 12);
 }
 
@@ -92,7 +104,9 @@ void draw_main_menu() {
     write_runs({{color::white, rule(), line_end}});
     write_username_row();
     write_runs(main_menu_choices);
-    const std::string minutes = std::to_string(caller_info.minutes_allowed);
+    // What the caller has left, as the status line counts it, not what the
+    // drop file granted at the start.
+    const std::string minutes = std::to_string(time_left_minutes());
     write_runs({
         {color::light_grey, " "},
         {color::white, minutes},
@@ -125,6 +139,7 @@ void alias_selection() {
         }
     }
     presence_write();
+    door_set_caller_shown(session_state.alias.str());
 }
 
 void main_menu() {

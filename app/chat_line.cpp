@@ -5,6 +5,7 @@
 
 #include "app/chat_line_shape.hpp"
 #include "app/message_files.hpp"
+#include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
 #include "runtime/caller_keys.hpp"
@@ -26,16 +27,15 @@ struct LiveLine {
 };
 LiveLine live;
 
-std::string_view own_location() {
-    const std::string_view l = caller_info.user_location;
-    return l.empty() ? std::string_view("Local User") : l;
+std::string own_place() { return shown_place(caller_info.user_location, !caller_is_remote(caller_info), "Local User"); }
+
+// The prompt's first row, before its line end: the name, ", " and the
+// place when there is one, "." and " [Type Message, ENTER to abort] ".
+std::size_t prompt_header_length(std::size_t place) {
+    return session_state.alias.size() + (place == 0 ? 0 : 2 + place) + 1 + 2 + 28 + 2;
 }
 
 bool ansi() { return caller_info.ansi_enabled; }
-
-// The prompt's first row without the name and the place:
-// ", " "." " [" "Type Message, ENTER to abort" "] ".
-constexpr std::size_t prompt_header_fixed = 2 + 1 + 2 + 28 + 2;
 
 void settle_bell() {
     if (std::exchange(live.bell_owed, false)) door_beep();
@@ -44,7 +44,8 @@ void settle_bell() {
 void open_line() {
     live.open = live.on_screen = true;
     live.text.clear();
-    live.shape = {door_where_x(), session_state.alias.size() + own_location().size() + prompt_header_fixed, 0};
+    const std::string place = own_place();
+    live.shape = {door_where_x(), prompt_header_length(place.size()), 0};
     write_chat_prompt("");
 }
 
@@ -74,11 +75,8 @@ void erase_last() {
 }  // namespace
 
 void write_chat_prompt(std::string_view shown_text) {
+    write_name_and_place(session_state.alias, own_place(), ".", RunEnd::none);
     write_runs({
-        {color::yellow, session_state.alias},
-        {color::white, ", "},
-        {color::yellow, own_location()},
-        {color::white, "."},
         {color::white, " ["},
         {color::light_cyan, "Type Message, ENTER to abort"},
         {color::white, "] ", line_end},

@@ -80,6 +80,16 @@ struct MessageWakeUps {
     int wait_ms() const { return rings_only ? chat_stray_look_ms : chat_rescan_ms; }
 };
 
+// While chat lines scroll, the caller's terminal scrolls the rows that the
+// console's window does (1 to 23, above the status line), so both show the
+// same rows; it gets its whole screen back when chat mode ends.
+struct CallerScrollArea {
+    CallerScrollArea() { door_caller_scroll_area(23); }
+    ~CallerScrollArea() { door_caller_scroll_area(0); }
+    CallerScrollArea(const CallerScrollArea&) = delete;
+    CallerScrollArea& operator=(const CallerScrollArea&) = delete;
+};
+
 // Each entry: white bracket, yellow key, white "]", yellow rest, white comma.
 // clang-format off
 constexpr Run command_menu[] = {
@@ -131,6 +141,7 @@ void chat_mode() {
     session_state.chat_quit_requested = false;
     door_set_activity("chat mode");
     const MessageWakeUps wake_ups;
+    const CallerScrollArea scroll_area;
     show_chat_banner();
     announce_to_conference(session_state.alias.str() + " has just entered CHAT Mode ... ");
     // The caller who only reads is watched too: time limit, inactivity, carrier.
@@ -173,24 +184,32 @@ void type_chat_message(std::uint8_t first_key) {
     if (!rest.empty()) post_to_all_nodes(String255(first + rest.str()));
 }
 
+namespace {
+void back_from_dialog(DialogEnd closing) {
+    if (closing.empty()) {
+        door_writeln("");
+        return;
+    }
+    // The recipient screen goes: the chat screen comes back with the
+    // dialog's last words under it.
+    show_chat_banner();
+    write_runs(closing);
+    write_runs({{color::yellow, ""}});
+}
+}  // namespace
+
 void chat_command_menu() {
     write_runs(command_menu);
     if (caller_may_kick()) write_runs(command_menu_kick);
     write_runs(command_prompt);
     switch (upper_case(door_read_key())) {
-    case 'S':
-        ask_private_recipient();
-        door_writeln("");
-        break;
+    case 'S': back_from_dialog(ask_private_recipient()); break;
     case 'L':
         list_all_users();
         door_writeln("");
         door_writeln("");
         break;
-    case 'K':
-        if (caller_may_kick()) ask_kick_target();
-        door_writeln("");
-        break;
+    case 'K': back_from_dialog(caller_may_kick() ? ask_kick_target() : DialogEnd{}); break;
     case 'Q': session_state.chat_quit_requested = true; break;
     case '?':
         chat_help();

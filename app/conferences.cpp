@@ -20,10 +20,10 @@ void announce_to_conference(std::string_view text) {
     std::vector<int> members;
     // Only members whose door runs: for others the line would wait in their
     // slots until their next caller's sweep. The caller who entered knows.
-    for (int n = 1; n <= door_config.highest_node; ++n) {
-        if (n == caller_info.node_number || !look.exists(conference_file_name(n))) continue;
-        const std::string presence = look.find(presence_file_name(n));
-        if (!presence.empty() && door_node_file_online(presence)) members.push_back(n);
+    for (const NodeFile& file : look.numbered(door_config.node_dir.str() + "Confon.")) {
+        if (file.node == caller_info.node_number || !file_exists(file.name)) continue;
+        const std::string presence = look.find(presence_file_name(file.node));
+        if (!presence.empty() && door_node_file_online(presence)) members.push_back(file.node);
     }
     deliver_to_nodes(look, members, "Automated System", "Gabblery", text);
 }

@@ -6,6 +6,7 @@
 #include "app/chat_line.hpp"
 #include "app/foreign_text.hpp"
 #include "app/message_files.hpp"
+#include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
@@ -73,11 +74,8 @@ void show_message(const ChatMessage& m) {
     const bool mention = o.mentions && !automated && names_alias(m.text, session_state.alias);
     const std::int16_t name_colour = o.sender_colours && !automated ? sender_colour(m.sender) : color::yellow;
     if (mention) door_beep();
+    write_name_and_place(sender, origin, ".", line_end, name_colour);
     write_runs({
-        {name_colour, sender},
-        {color::white, ", "},
-        {name_colour, origin},
-        {color::white, ".", line_end},
         {color::yellow, "\xC0 "},
         {mention ? mention_colour() : color::white, text, line_end},
     });

@@ -121,6 +121,16 @@ int link_into_slot(NodeFileDraft& draft, const NodeDirectoryLook& look, std::str
     }
 }
 
+// Rings the recipient's bell. A ring refused (the bell's group may not
+// write it, or no descriptor was to be had) leaves the message to the
+// recipient's periodic look, and is reported once.
+void ring_bell(std::string_view node_text, int slot) {
+    const std::string bell = node_bell_name(node_text);
+    if (const int e = door_bell_ring(bell, slot))
+        door_report_once("\xfe Cannot ring the bell '" + bell + "' (" + std::strerror(e) +
+                         "): its node sees lines from this one only at its look every few seconds");
+}
+
 // The slot name a failure to write the draft is reported under: the first
 // recipient's free slot as `look` saw it.
 std::string first_slot_name(const NodeDirectoryLook& look, std::string_view node_text) {
@@ -135,7 +145,7 @@ void write_message_file(std::string_view node_text, std::string_view sender, std
     write_draft(draft, first_slot_name(look, node_text), sender, origin, text);
     const int slot = link_into_slot(draft, look, node_text);
     door_draft_discard(draft);
-    if (slot != slot_skipped) door_bell_ring(node_bell_name(node_text), slot);
+    if (slot != slot_skipped) ring_bell(node_text, slot);
 }
 
 // The messages this door found it cannot delete (another user's file in a
@@ -236,7 +246,7 @@ bool is_kick_order(std::string_view origin, std::string_view text) {
 }
 
 std::string sender_origin() {
-    return caller_info.user_location.empty() ? std::string("Local Logon") : caller_info.user_location.str();
+    return shown_place(caller_info.user_location, !caller_is_remote(caller_info), "Local Logon");
 }
 
 int find_message_slot(const std::function<bool(int)>& taken, int from) {
@@ -274,17 +284,16 @@ void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nod
     // Rung once every slot is filled: woken recipients would otherwise
     // compete with the rest of the post for the processor and the directory.
     for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (slots[i] != slot_skipped) door_bell_ring(node_bell_name(std::to_string(nodes[i])), slots[i]);
+        if (slots[i] != slot_skipped) ring_bell(std::to_string(nodes[i]), slots[i]);
 }
 
 void post_to_all_nodes(std::string_view text) {
     door_set_color(color::white, color::black);
     const NodeDirectoryLook look;
     std::vector<int> online;
-    for (int n = 1; n <= door_config.highest_node; ++n) {
-        if (n == caller_info.node_number) continue;
-        const std::string presence = look.find(presence_file_name(n));
-        if (!presence.empty() && door_node_file_online(presence)) online.push_back(n);
+    for (const NodeFile& file : look.numbered(presence_file_name(std::string_view()))) {
+        if (file.node == caller_info.node_number) continue;
+        if (door_node_file_online(file.name)) online.push_back(file.node);
     }
     deliver_to_nodes(look, online, session_state.alias, sender_origin(), text);
 }
@@ -346,6 +355,7 @@ void sweep_message_file(const std::string& name) {
 void show_kicked_off() {
     door_clear_screen();
     write_captioned_logo({"  You have been kicked off ", "  Gabblery by a System   ", "  Operator.  "});
+    door_note_end(SessionEnd::kicked);
     door_halt(0);
 }
 

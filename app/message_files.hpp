@@ -33,7 +33,8 @@ static_assert(kick_sender_marker.size() == 33 && kick_order_marker.size() == 77)
 
 bool is_kick_order(std::string_view origin, std::string_view text);
 
-// The caller's origin line: the location, or "Local Logon" without one.
+// The caller's origin line: the location; without one, "Local Logon" for a
+// local session and nothing for a remote caller.
 std::string sender_origin();
 
 // The slot, counting from `from`, that the next message goes into: the

@@ -1,5 +1,7 @@
 #include "app/node_directory.hpp"
 
+#include <cstdint>
+
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 
@@ -75,6 +77,42 @@ MessageSlots NodeDirectoryLook::message_slots(std::string_view node_text) const 
         }
     }
     return slots;
+}
+
+namespace {
+// n for `rest` that is a node number written without leading zeros and
+// within the 16-bit node numbers; 0 otherwise.
+int node_number_of(std::string_view rest) {
+    if (rest.empty() || rest.size() > 5 || rest.front() == '0') return 0;
+    int n = 0;
+    for (const char c : rest) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n <= INT16_MAX ? n : 0;
+}
+}  // namespace
+
+std::vector<NodeFile> NodeDirectoryLook::numbered(std::string_view prefix) const {
+    std::vector<NodeFile> files;
+    if (listing.error) {
+        for (int n = 1; n <= door_config.highest_node; ++n)
+            files.push_back({n, std::string(prefix) + std::to_string(n)});
+        return files;
+    }
+    const std::string stem = lower(base_of(prefix));
+    std::map<int, std::string> by_node;
+    for (const std::string& name : listing.names) {
+        if (name.size() <= stem.size() || lower(std::string_view(name).substr(0, stem.size())) != stem) continue;
+        const int n = node_number_of(std::string_view(name).substr(stem.size()));
+        if (n == 0) continue;
+        std::string full = listing.prefix + name;
+        const std::string exact = std::string(prefix) + std::to_string(n);
+        const auto [it, fresh] = by_node.try_emplace(n, full);
+        if (!fresh && full == exact) it->second = full;
+    }
+    for (auto& [n, name] : by_node) files.push_back({n, std::move(name)});
+    return files;
 }
 
 std::string MessageSlots::name(int slot) const {

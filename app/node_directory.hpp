@@ -26,6 +26,12 @@ struct MessageSlots {
     int highest() const;
 };
 
+// A node file found for node `node`, under the name it has.
+struct NodeFile {
+    int node = 0;
+    std::string name;
+};
+
 struct NodeDirectoryLook {
     runtime::DirectoryListing listing;
     // The listed names by what they would be for node-file names: the part
@@ -44,6 +50,12 @@ struct NodeDirectoryLook {
     // As file_exists: the file is there and opens for reading.
     bool exists(std::string_view name) const;
     MessageSlots message_slots(std::string_view node_text) const;
+    // The node files `prefix` + n (node_dir + "Whoson.", in any letter case,
+    // n from 1 up, written without leading zeros) that are there, in
+    // ascending order of n and whatever line 6 says; one name per node, the
+    // exact spelling first. Without a listing, 1 to highest_node as
+    // written, for the caller to test.
+    std::vector<NodeFile> numbered(std::string_view prefix) const;
 };
 
 }  // namespace app

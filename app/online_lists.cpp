@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/foreign_text.hpp"
+#include "app/node_directory.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
@@ -90,9 +91,11 @@ void run_list(ListKind kind) {
     int rows = 0;
     int page = 1;
     draw_header(kind, page);
-    for (int n = 1; n <= door_config.highest_node; ++n) {
-        if (const std::optional<PresenceRecord> r = presence_read(presence_file_name(n))) {
-            print_presence_row(n, *r);
+    // One listing for the whole list: a directory of many other files is
+    // read once, not once per node.
+    for (const NodeFile& file : NodeDirectoryLook().numbered(presence_file_name(std::string_view()))) {
+        if (const std::optional<PresenceRecord> r = presence_read(file.name)) {
+            print_presence_row(file.node, *r);
             ++rows;
         }
         if (rows == rows_per_page) {
@@ -118,7 +121,7 @@ void list_all_users() { run_list(ListKind::all_users); }
 void list_conference_users() { run_list(ListKind::conference); }
 
 std::string presence_row(int n, const PresenceRecord& r) {
-    const std::string location = r.location.empty() ? std::string("Local Logon") : neutralise_controls(r.location);
+    const std::string location = shown_place(r, "Local Logon");
     const std::string speed = r.speed == "0" ? std::string("Local") : neutralise_controls(r.speed);
     std::string row = "  " + std::to_string(n) + " ";
     pad_with_dots(row, 10);

@@ -1,9 +1,12 @@
 // The own node's presence file and the reading of any node's. Reading is
 // the on-line test as well: a file that is gone by the time it is opened
-// means that its caller has just left, which is no error. A file whose lock
-// nobody holds was left by a door that ended without its exit steps: its
-// node is not on-line.
+// means that its caller has just left, which is no error. A file whose door
+// ended without its exit steps (its lock is gone where it would be seen, or
+// on another view of a share the file stood still for minutes) leaves its
+// node off-line.
 #include "app/presence.hpp"
+
+#include <vector>
 
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
@@ -11,6 +14,7 @@
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
 #include "runtime/file_ops.hpp"
+#include "runtime/node_claim.hpp"
 #include "runtime/text_file.hpp"
 
 namespace app {
@@ -59,6 +63,44 @@ void presence_write() {
     check(door_draft_publish(draft, name), draft, name);
     door_life_lock_settle();
     dot();
+}
+
+void presence_startup_checks() {
+    const std::string name = presence_file_name(caller_info.node_number);
+    const DirectoryListing listing = door_list_directory_of(name);
+    // The name as written and the spelling the door would replace: the
+    // presence file is published onto the name that is there in any case.
+    std::vector<std::string> names{name};
+    if (const std::string found = door_listing_find(listing, name); !found.empty() && found != name)
+        names.push_back(found);
+    for (const std::string& n : names)
+        if (const std::string kind = door_odd_entry(n); !kind.empty())
+            door_startup_failure("\xFE ERROR: '" + n + "' is " + kind + ", where node " +
+                                 std::to_string(caller_info.node_number) + "'s presence file belongs: remove it!");
+    const std::string node = "Node " + std::to_string(caller_info.node_number);
+    for (const std::string& n : names) {
+        const EarlierDoor earlier = door_end_earlier_door(n);
+        const std::string pid = std::to_string(earlier.pid);
+        switch (earlier.outcome) {
+        case EarlierDoor::Outcome::none: break;
+        case EarlierDoor::Outcome::ended:
+            door_startup_warning("\xFE " + node + " was still held by an earlier door (process " + pid +
+                                     "): it was hung up and has ended.",
+                                 ReportLevel::notice);
+            break;
+        case EarlierDoor::Outcome::still_running:
+            door_startup_warning("\xFE " + node + " is held by an earlier door (process " + pid +
+                                 "), hung up but still running after " + std::to_string(earlier_door_wait_ms / 1000) +
+                                 " s; this door starts all the same.");
+            break;
+        case EarlierDoor::Outcome::unreachable:
+            door_startup_warning(
+                "\xFE " + node + " is held by another door that this one cannot hang up ('" + n + "' is locked by " +
+                (earlier.pid != 0 ? "process " + pid : std::string("another program, user or machine")) +
+                "); this door starts all the same.");
+            break;
+        }
+    }
 }
 
 std::optional<PresenceRecord> presence_read(std::string_view name) {

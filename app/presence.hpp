@@ -20,6 +20,11 @@ struct PresenceRecord {
     runtime::CountedString<11> speed;  // a 32-bit number as text; "0" for a local session
 };
 
+// Before the welcome question: a presence name of the own node taken by
+// anything but a regular file is a start-up failure naming it, and an
+// earlier door still alive on the node is hung up and waited for.
+void presence_startup_checks();
+
 // Publishes the own node's presence file, with the progress screen.
 void presence_write();
 

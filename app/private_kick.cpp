@@ -44,16 +44,20 @@ constexpr Run message_prompt[] = {{color::white, "Message > "}};
 // Goes before the typed text, which keeps what is left of a message's 255.
 constexpr std::string_view private_prefix = "PRIVATE : ";
 constexpr Run message_sent[] = {{color::yellow, "Message Sent ... ", line_end}};
-constexpr Run message_aborted[] = {{color::light_red, "Message Aborted!", line_end}, blank_line};
+constexpr Run message_aborted_returning[] = {
+    {color::light_red, "Message Aborted!", line_end},
+    blank_line,
+    {color::white, "Returning to Chat Mode ... ", line_end},
+};
 constexpr Run kicking[] = {{color::yellow, "Kicking Off User ... ", line_end}};
 
-void ask_node(Purpose purpose) {
+DialogEnd ask_node(Purpose purpose) {
     write_runs(node_prompt);
     String255 node_text;
     door_read_line(node_text);
     if (node_text.empty()) {
         write_runs(no_node_typed);
-        return;
+        return {};
     }
     const std::optional<PresenceRecord> recipient = is_node_text(node_text)
                                                         ? presence_read(presence_file_name(std::string_view(node_text)))
@@ -61,18 +65,16 @@ void ask_node(Purpose purpose) {
     if (!recipient) {
         write_runs(not_online);
         door_beep();
-        return;
+        return {};
     }
-    if (purpose == Purpose::private_message)
-        send_private_message(node_text, *recipient);
-    else
-        kick_user(node_text, *recipient);
+    if (purpose == Purpose::private_message) return send_private_message(node_text, *recipient);
+    return kick_user(node_text, *recipient);
 }
 
 void recipient_screen(std::string_view title, std::size_t rule_width, std::string_view node_text,
                       const PresenceRecord& r) {
     const std::string alias = neutralise_controls(r.alias);
-    const std::string location = r.location.empty() ? std::string("Local User") : neutralise_controls(r.location);
+    const std::string place = shown_place(r, "Local User");
     door_clear_screen();
     write_runs({
         {color::yellow, title, line_end},
@@ -81,25 +83,17 @@ void recipient_screen(std::string_view title, std::size_t rule_width, std::strin
         {color::white, "Node # "},
         {color::yellow, node_text, line_end},
         {color::white, "Recipient : "},
-        {color::yellow, alias},
-        {color::white, ", "},
-        {color::yellow, location},
-        {color::white, ". ", line_end},
-        blank_line,
     });
+    write_name_and_place(alias, place, ". ", line_end);
+    write_runs({blank_line});
 }
 
 bool confirmed() {
     const std::uint8_t k = door_read_key();
-    if (k == 'Y' || k == 'y') {
-        door_writeln("Yes");
-        door_writeln("");
-        return true;
-    }
-    door_writeln("No");
+    const bool yes = k == 'Y' || k == 'y';
+    door_writeln(yes ? "Yes" : "No");
     door_writeln("");
-    write_runs(returning);
-    return false;
+    return yes;
 }
 }  // namespace
 
@@ -110,33 +104,30 @@ bool is_node_text(std::string_view text) {
     return true;
 }
 
-void ask_private_recipient() { ask_node(Purpose::private_message); }
-void ask_kick_target() { ask_node(Purpose::kick); }
+DialogEnd ask_private_recipient() { return ask_node(Purpose::private_message); }
+DialogEnd ask_kick_target() { return ask_node(Purpose::kick); }
 
-void send_private_message(std::string_view node_text, const PresenceRecord& recipient) {
+DialogEnd send_private_message(std::string_view node_text, const PresenceRecord& recipient) {
     recipient_screen("Send Private Message : ", 23, node_text, recipient);
     write_runs(details_question);
-    if (!confirmed()) return;
+    if (!confirmed()) return returning;
     write_runs(message_prompt);
     String255 text;
     door_read_line(text, String255::capacity - private_prefix.size());
     if (!text.empty() && text.str() != kick_order_marker &&
         deliver_message(node_text, session_state.alias, sender_origin(),
-                        String255(std::string(private_prefix) + text.str()))) {
-        write_runs(message_sent);
-        return;
-    }
-    write_runs(message_aborted);
-    write_runs(returning);
+                        String255(std::string(private_prefix) + text.str())))
+        return message_sent;
+    return message_aborted_returning;
 }
 
-void kick_user(std::string_view node_text, const PresenceRecord& recipient) {
+DialogEnd kick_user(std::string_view node_text, const PresenceRecord& recipient) {
     recipient_screen("Kick User Off Gabblery : ", 24, node_text, recipient);
     write_runs(kick_question);
-    if (!confirmed()) return;
+    if (!confirmed()) return returning;
     door_set_color(color::white, color::black);
     deliver_kick_order(node_text);
-    write_runs(kicking);
+    return kicking;
 }
 
 }  // namespace app

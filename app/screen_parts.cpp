@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/foreign_text.hpp"
 #include "app/logo.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
@@ -36,6 +37,24 @@ void write_username_row() {
         {color::white, " Node #"},
         {color::light_grey, node, line_end},
     });
+}
+
+std::string shown_place(std::string_view location, bool local, std::string_view local_words) {
+    if (!location.empty()) return std::string(location);
+    return local ? std::string(local_words) : std::string();
+}
+
+std::string shown_place(const PresenceRecord& r, std::string_view local_words) {
+    return shown_place(neutralise_controls(r.location), r.speed == "0", local_words);
+}
+
+void write_name_and_place(std::string_view name, std::string_view place, std::string_view tail, RunEnd end,
+                          std::int16_t colour) {
+    if (place.empty()) {
+        write_runs({{colour, name}, {color::white, tail, end}});
+        return;
+    }
+    write_runs({{colour, name}, {color::white, ", "}, {colour, place}, {color::white, tail, end}});
 }
 
 }  // namespace app

@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
+
+#include "app/presence.hpp"
+#include "app/screen_runs.hpp"
+#include "runtime/door.hpp"
 
 namespace app {
 
@@ -30,5 +35,17 @@ void write_captioned_logo(const std::array<std::string_view, 3>& captions);
 // White " Username : ", light grey the alias, dark grey " ......", white
 // " Node #", light grey the node number and a line end.
 void write_username_row();
+
+// Where a caller is, as the screens show it: the location, else for a local
+// session the words given, else nothing: a remote caller whose BBS gave no
+// location is not called local.
+std::string shown_place(std::string_view location, bool local, std::string_view local_words);
+// The same for another node's caller, from its presence file (speed "0": a
+// local session), control bytes neutralised.
+std::string shown_place(const PresenceRecord& r, std::string_view local_words);
+// Yellow the name, white ", ", yellow the place, white `tail`; without a
+// place, the name and the tail alone. `colour` in place of the yellow.
+void write_name_and_place(std::string_view name, std::string_view place, std::string_view tail, RunEnd end,
+                          std::int16_t colour = runtime::color::yellow);
 
 }  // namespace app

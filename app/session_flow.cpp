@@ -2,9 +2,12 @@
 // and farewell screens, the hand-over to the alias selection and the main
 // menu, and the exit steps that run however the door ends.
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/alias_menu.hpp"
+#include "app/presence.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
@@ -13,6 +16,8 @@
 #include "runtime/door_config.hpp"
 #include "runtime/door_exit.hpp"
 #include "runtime/file_ops.hpp"
+#include "runtime/serial.hpp"
+#include "runtime/status_line.hpp"
 #include "runtime/text_file.hpp"
 
 namespace app {
@@ -75,18 +80,30 @@ void read_door_settings() {
     const std::string path = command_line.param(1);
     TextFile f;
     if (const int e = text_open(f, path, LineEnds::any)) door_fatal_io_error(e, "cannot open", path);
-    for (int line = 1; line <= 5; ++line) text_skip_line(f);
-    door_config.highest_node = static_cast<std::int16_t>(value_of(text_read_line(f)));
-    door_config.node_dir = text_read_line(f);
-    door_config.kick_level = static_cast<std::uint16_t>(value_of(text_read_line(f)));
-    text_skip_line(f);
-    read_door_options(f);
+    std::vector<std::string> lines;
+    while (lines.size() < 9 && !text_eof(f)) lines.push_back(text_read_line(f));
+    const std::optional<ConfigFault> fault = f.error > 0 ? std::nullopt : door_lines_fault(lines);
+    if (f.error <= 0 && !fault) read_door_options(f);
     text_close(f);
     if (f.error > 0) door_fatal_io_error(f.error, "cannot read", path);
+    if (fault) door_startup_failure(config_fault_message(path, *fault));
+    door_config.highest_node = static_cast<std::int16_t>(value_of(lines[5]));
+    door_config.node_dir = lines[6];
+    door_config.kick_level = static_cast<std::uint16_t>(value_of(lines[7]));
     // A directory named without its final separator is that directory; the
     // names would otherwise be glued onto its name, in its parent.
     const std::string dir = door_config.node_dir.str();
     if (door_is_directory(dir)) door_config.node_dir = with_final_separator(dir);
+}
+
+// A node above line 6 runs (BBS packages that number nodes by connection
+// go past any count of lines a sysop expects), and the others list it all
+// the same; the sysop is told, so that line 6 can be raised.
+void warn_of_node_above_highest() {
+    if (caller_info.node_number <= door_config.highest_node) return;
+    door_startup_warning("\xFE Warning: node " + std::to_string(caller_info.node_number) +
+                         " is above the highest node number, " + std::to_string(door_config.highest_node) +
+                         ", on line 6 of '" + command_line.param(1) + "'.");
 }
 
 void check_node_directory() {
@@ -100,6 +117,35 @@ void check_node_directory() {
     }
     session_state.node_dir_found = true;
 }
+
+namespace {
+// The caller's name as the log shows it: another program's text, with its
+// control bytes made harmless, so that a line stays one line.
+std::string loggable(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
+}
+
+bool session_logged = false;
+
+void log_session_start() {
+    const std::string line = serial_line_label.empty() ? std::string("the local console only") : serial_line_label;
+    door_log("session start: caller '" + loggable(caller_info.user_name.str()) + "', " + line, ReportLevel::info);
+    session_logged = true;
+}
+
+void log_session_end() {
+    if (!session_logged) return;
+    session_logged = false;
+    const std::string alias = session_state.alias.empty() ? std::string()
+                                                          : " (alias '" + loggable(session_state.alias.str()) + "')";
+    door_log("session end: caller '" + loggable(caller_info.user_name.str()) + "'" + alias + ", " +
+                 std::to_string(session_seconds() / 60) + " minutes, " + door_end_text(),
+             ReportLevel::info);
+}
+}  // namespace
 
 void welcome_screen() {
     write_screen_head();
@@ -124,6 +170,7 @@ void door_exit_steps() {
     if (session_state.node_dir_found && door_fatal_error_code() != 0) write_runs(chat_stopped);
     // Without a node directory there is nothing to sweep, and a second
     // report would follow the start-up failure.
+    log_session_end();
     if (session_state.node_dir_found) node_files_sweep();
     write_runs(goodbye_lines);
     // door_shutdown is next in the exit chain.
@@ -137,6 +184,9 @@ void session_run() {
     runtime_state.door_name = "Gabblery";
     check_node_directory();
     settle_caller_charset();
+    presence_startup_checks();
+    warn_of_node_above_highest();
+    log_session_start();
     welcome_screen();
     node_files_sweep();
     do alias_selection();

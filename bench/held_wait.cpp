@@ -5,7 +5,12 @@
 // who never reads (the echo of what it types fills its side), and one who
 // sends XOFF and then nothing while the door has a screen to write.
 //
+// With "ending" it instead holds a door the first way and times how long
+// the door takes to end by itself (the inactivity limit is three minutes),
+// against that limit: minutes of real time.
+//
 //   bench_held [seconds per span, default 10] [Stdio|Tty: that line only]
+//   bench_held ending [Stdio|Tty]
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -128,10 +133,38 @@ void report(const char* name, const Figures& f, const Figures& floor) {
 }
 }  // namespace
 
+// How long a door whose caller never reads takes to end by itself.
+void time_the_ending(Wiring w, const std::string& runtime_dir) {
+    constexpr int limit_s = 180, most_s = 600;
+    WiredDoor d(w, true, {{"GABBLERY_RUNTIME_DIR", runtime_dir}});
+    if (!bring_into(d, State::never_reads)) {
+        std::fprintf(stderr, "the door never reached the state\n");
+        return;
+    }
+    const auto start = Clock::now();
+    const e2e::ExitStatus exit = d.door->wait_exit(most_s * 1000);
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!exit.finished)
+        std::printf("  %-6s still running after %d s (floor: the limit, %d s)\n", e2e::wiring_name(w).c_str(), most_s,
+                    limit_s);
+    else
+        std::printf("  %-6s ended by itself after %.1f s, code %d (floor: the limit, %d s) = %.2f x the floor\n",
+                    e2e::wiring_name(w).c_str(), took, exit.code, limit_s, took / limit_s);
+    std::printf("         its screen says: %s\n", d.sysop.contains("Keyboard input time has expired!")
+                                                      ? "Keyboard input time has expired!"
+                                                      : "(no ending)");
+}
+
 int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const TempDir runtime;
     const std::string runtime_dir = runtime.path.string();
+    if (argc > 1 && std::string(argv[1]) == "ending") {
+        std::printf("a caller who never reads, held from the last byte it took\n");
+        for (const Wiring w : {Wiring::stdio, Wiring::tty})
+            if (argc <= 2 || e2e::wiring_name(w) == argv[2]) time_the_ending(w, runtime_dir);
+        return 0;
+    }
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     std::printf("held output, %d s per span (CPU of one core; wakes = voluntary sleeps)\n", seconds);
     for (const Wiring w : {Wiring::stdio, Wiring::tty}) {
         if (argc > 2 && e2e::wiring_name(w) != argv[2]) continue;

@@ -24,12 +24,53 @@ std::string one_line(std::string_view s) {
     return out;
 }
 
+bool in(std::string_view s, std::size_t at, unsigned low, unsigned high) {
+    return at < s.size() && static_cast<std::uint8_t>(s[at]) >= low && static_cast<std::uint8_t>(s[at]) <= high;
+}
+
+// The length of the well-formed UTF-8 sequence at `at` (the ranges of the
+// Unicode standard: no overlong forms, surrogates or code points past
+// U+10FFFF), or 0.
+std::size_t utf8_length(std::string_view s, std::size_t at) {
+    const auto lead = static_cast<std::uint8_t>(s[at]);
+    if (lead < 0x80) return 1;
+    const auto tail = [&](std::size_t from, std::size_t count) {
+        for (std::size_t i = from; i < from + count; ++i)
+            if (!in(s, at + i, 0x80, 0xBF)) return false;
+        return true;
+    };
+    if (lead >= 0xC2 && lead <= 0xDF) return tail(1, 1) ? 2 : 0;
+    const unsigned second_low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned second_high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (lead >= 0xE0 && lead <= 0xEF) return in(s, at + 1, second_low, second_high) && tail(2, 1) ? 3 : 0;
+    if (lead >= 0xF0 && lead <= 0xF4) return in(s, at + 1, second_low, second_high) && tail(2, 2) ? 4 : 0;
+    return 0;
+}
+
 template <typename T>
 bool number(std::string_view text, T& value) {
     const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
     return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 }  // namespace
+
+std::string attach_printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8_length(text, at);
+        const auto lead = static_cast<std::uint8_t>(text[at]);
+        // C1 controls are the two-byte forms C2 80 to C2 9F.
+        const bool control = length == 0 || lead < 0x20 || lead == 0x7F ||
+                             (lead == 0xC2 && static_cast<std::uint8_t>(text[at + 1]) < 0xA0);
+        if (control)
+            out += '.';
+        else
+            out.append(text.substr(at, length));
+        at += std::max<std::size_t>(length, 1);
+    }
+    return out;
+}
 
 std::string attach_frame(char type, std::string_view payload) {
     std::string out;
@@ -72,8 +113,8 @@ std::optional<AttachHello> attach_hello_decode(std::string_view payload) {
     field[3] = payload;
     AttachHello h;
     if (!number(field[0], h.node) || !number(field[1], h.pid)) return std::nullopt;
-    h.caller = field[2];
-    h.doing = field[3];
+    h.caller = attach_printable(field[2]);
+    h.doing = attach_printable(field[3]);
     return h;
 }
 

@@ -51,7 +51,13 @@ struct AttachHello {
     std::string doing;
 };
 std::string attach_hello_encode(const AttachHello& h);
+// The caller and what the door is doing come back through attach_printable.
 std::optional<AttachHello> attach_hello_decode(std::string_view payload);
+
+// A peer's text as it may be printed on the sysop's terminal: UTF-8 kept,
+// every control character (00h-1Fh, 7Fh, U+0080-U+009F) and every byte
+// that is not part of well-formed UTF-8 shown as ".".
+std::string attach_printable(std::string_view text);
 
 // What the renderer needs of the screen, and the bells of this frame.
 struct AttachScreen {

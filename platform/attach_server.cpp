@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -187,13 +188,20 @@ bool accept_drain(int listen_fd) {
 }
 }  // namespace
 
-bool attach_serve(AttachHelloSource hello) {
+bool attach_serve(AttachHelloSource hello, std::string* refused) {
     if (server.listen_fd >= 0) return true;
     const std::string dir = attach_runtime_dir();
-    if (!attach_make_dir(dir)) return false;
+    std::string why;
+    if (!attach_make_dir(dir, why)) {
+        if (refused) *refused = why;
+        return false;
+    }
     attach_live_sockets(dir);  // removes the sockets of dead doors
     const int fd = attach_listen(dir, ::getpid(), server.path);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (refused) *refused = "no socket can be made in " + dir + " (" + std::strerror(errno) + ")";
+        return false;
+    }
     server.listen_fd = fd;
     server.hello = hello;
     wait_add_source(fd, accept_drain);

@@ -6,6 +6,8 @@
 // has room again, and then only the newest screen.
 #pragma once
 
+#include <string>
+
 #include "platform/attach_protocol.hpp"
 
 namespace platform {
@@ -13,9 +15,10 @@ namespace platform {
 // Who the door serves, asked at each new connection (the pid is filled in).
 using AttachHelloSource = AttachHello (*)();
 
-// Offers the console from now on, in attach_runtime_dir(). False (errno
-// set) when the socket cannot be made; the door goes on without it.
-bool attach_serve(AttachHelloSource hello);
+// Offers the console from now on, in attach_runtime_dir(). False, with the
+// reason in `refused` when given, when the directory is refused or the
+// socket cannot be made; the door goes on without it.
+bool attach_serve(AttachHelloSource hello, std::string* refused = nullptr);
 // Last screen to every viewer, connections closed, socket removed.
 void attach_stop();
 int attach_viewer_count();

@@ -56,15 +56,66 @@ std::vector<std::string> attach_search_dirs(const char* gabblery_dir, const char
     return dirs;
 }
 
-std::vector<std::string> attach_search_dirs() {
+std::string attach_dir_refusal(const std::string& dir, const AttachDirFacts& facts,
+                               std::optional<unsigned> required_owner) {
+    if (!facts.exists) return "";
+    if (facts.is_link) return dir + " is a symbolic link";
+    if (!facts.is_dir) return dir + " is not a directory";
+    if (required_owner && facts.owner != *required_owner)
+        return dir + " belongs to user " + std::to_string(facts.owner) + ", not to user " +
+               std::to_string(*required_owner);
+    return "";
+}
+
+std::vector<unsigned> attach_trusted_uids(unsigned euid, bool named, const AttachDirFacts& facts) {
+    std::vector<unsigned> uids{euid};
+    if (euid == 0 && named && facts.exists && facts.is_dir && !facts.is_link && facts.owner != 0)
+        uids.push_back(facts.owner);
+    return uids;
+}
+
+bool attach_peer_trusted(const AttachPlace& place, unsigned peer_uid) {
+    return std::find(place.trusted.begin(), place.trusted.end(), peer_uid) != place.trusted.end();
+}
+
+namespace {
+// lstat of `dir`; an error other than absence is the refusal.
+AttachDirFacts dir_facts(const std::string& dir, std::string& refused) {
+    AttachDirFacts f;
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) refused = dir + " cannot be looked at (" + std::strerror(errno) + ")";
+        return f;
+    }
+    f.exists = true;
+    f.is_link = S_ISLNK(st.st_mode);
+    f.is_dir = S_ISDIR(st.st_mode);
+    f.owner = st.st_uid;
+    return f;
+}
+}  // namespace
+
+std::vector<AttachPlace> attach_places() {
     const char* named = std::getenv("GABBLERY_RUNTIME_DIR");
-    std::vector<std::string> dirs = attach_search_dirs(named, std::getenv("XDG_RUNTIME_DIR"), ::geteuid());
-    if (named && *named) return dirs;
-    std::erase_if(dirs, [](const std::string& d) {
-        struct stat st {};
-        return ::lstat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid();
-    });
-    return dirs;
+    const bool is_named = named && *named;
+    const unsigned euid = ::geteuid();
+    std::vector<AttachPlace> places;
+    for (std::string& dir : attach_search_dirs(named, std::getenv("XDG_RUNTIME_DIR"), euid)) {
+        AttachPlace p;
+        p.dir = std::move(dir);
+        AttachDirFacts f = dir_facts(p.dir, p.refused);
+        // A missing parent (an XDG_RUNTIME_DIR of another login) is no refusal.
+        if (!is_named && !f.exists && p.refused.empty() && !attach_make_dir(p.dir, p.refused) && errno == ENOENT)
+            p.refused.clear();
+        if (p.refused.empty()) {
+            f = dir_facts(p.dir, p.refused);
+            if (p.refused.empty())
+                p.refused = attach_dir_refusal(p.dir, f, euid == 0 && is_named ? std::nullopt : std::optional(euid));
+        }
+        p.trusted = attach_trusted_uids(euid, is_named, f);
+        places.push_back(std::move(p));
+    }
+    return places;
 }
 
 std::string attach_socket_name(long pid) { return std::string(prefix) + std::to_string(pid) + std::string(suffix); }
@@ -79,16 +130,20 @@ std::optional<long> attach_socket_pid(std::string_view name) {
     return pid;
 }
 
-bool attach_make_dir(const std::string& dir) {
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) return false;
-    // Someone else's directory in /tmp would let them take the sockets.
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        errno = EPERM;
+bool attach_make_dir(const std::string& dir, std::string& refused) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        const int e = errno;
+        refused = dir + " cannot be made (" + std::strerror(e) + ")";
+        errno = e;
         return false;
     }
-    return true;
+    // Someone else's directory in /tmp would let them take the sockets.
+    const AttachDirFacts f = dir_facts(dir, refused);
+    if (refused.empty()) refused = attach_dir_refusal(dir, f, ::geteuid());
+    if (refused.empty() && !f.exists) refused = dir + " has gone";
+    if (refused.empty()) return true;
+    errno = EPERM;
+    return false;
 }
 
 std::vector<std::string> attach_live_sockets(const std::string& dir) {
@@ -126,6 +181,13 @@ int attach_connect(const std::string& path) {
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+std::optional<unsigned> attach_peer_uid(int fd) {
+    struct ucred peer {};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return std::nullopt;
+    return peer.uid;
 }
 
 void attach_disconnect(int fd) {

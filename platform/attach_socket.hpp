@@ -24,24 +24,52 @@ std::string attach_runtime_dir();
 // else both default places, since a door started by a BBS daemon often has
 // no XDG_RUNTIME_DIR while the sysop's login has one.
 std::vector<std::string> attach_search_dirs(const char* gabblery_dir, const char* xdg_dir, unsigned uid);
-// The same from this process's environment; a default place that is not
-// this user's own directory is left out (someone else's /tmp directory
-// could hold sockets posing as doors).
-std::vector<std::string> attach_search_dirs();
+
+// What lstat says of a runtime directory.
+struct AttachDirFacts {
+    bool exists = false;
+    bool is_link = false;
+    bool is_dir = false;
+    unsigned owner = 0;
+};
+// Why `dir` cannot hold the sockets of doors that attach may trust ("" when
+// it can, or does not exist): a link, not a directory, or (with an owner
+// required) a directory of someone else's, which could hold sockets posing
+// as doors.
+std::string attach_dir_refusal(const std::string& dir, const AttachDirFacts& facts,
+                               std::optional<unsigned> required_owner);
+
+// One directory where attach looks for doors.
+struct AttachPlace {
+    std::string dir;
+    std::vector<unsigned> trusted;  // whose doors are taken from it
+    std::string refused;            // why none is: the directory is refused
+};
+// The user's own doors; for root with a named directory, also its owner's
+// (root attaches to another user's doors by naming their directory).
+std::vector<unsigned> attach_trusted_uids(unsigned euid, bool named, const AttachDirFacts& facts);
+bool attach_peer_trusted(const AttachPlace& place, unsigned peer_uid);
+
+// attach_search_dirs from this process's environment, each with its check.
+// A default place that is missing is made as a door would make it, so that
+// a directory no door can make (/tmp full) is found out too.
+std::vector<AttachPlace> attach_places();
 
 std::string attach_socket_name(long pid);
 // The process id a socket's file name carries; nothing for other names.
 std::optional<long> attach_socket_pid(std::string_view name);
 
-// Creates `dir` with mode 0700 when it is missing. False (errno set) when it
-// cannot be made or is not a directory of this user's own.
-bool attach_make_dir(const std::string& dir);
+// Creates `dir` with mode 0700 when it is missing. False, with the reason in
+// `refused`, when it cannot be made or is not a directory of this user's own.
+bool attach_make_dir(const std::string& dir, std::string& refused);
 
 // The sockets in `dir` that a door listens on; dead ones are removed.
 std::vector<std::string> attach_live_sockets(const std::string& dir);
 
 // A connected, blocking stream socket; -1 with errno set.
 int attach_connect(const std::string& path);
+// The user of the process that listens on a connected socket.
+std::optional<unsigned> attach_peer_uid(int fd);
 // Closes a socket that attach_connect gave.
 void attach_disconnect(int fd);
 // A listening, non-blocking socket at dir/door-<pid>.sock, mode 0600. It

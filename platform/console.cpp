@@ -78,8 +78,10 @@ ConsoleOpenFailure console_open(int callers_line_fd) {
     std::unique_ptr<SysopTerminal> terminal;
     ConsoleOpenFailure failure;
     if (choice.kind == ConsoleChoice::Kind::device) {
-        terminal = open_tty_terminal(choice.path);
-        if (!terminal && choice.named) failure = {choice.path, errno ? errno : ENOTTY};
+        the_console.terminal_taken = claim_console_terminal(choice.path, the_console.claim_fd) == ConsoleClaim::busy;
+        if (!the_console.terminal_taken) terminal = open_tty_terminal(choice.path);
+        if (!terminal && choice.named && !the_console.terminal_taken) failure = {choice.path, errno ? errno : ENOTTY};
+        if (!terminal) release_console_claim(the_console.claim_fd);
     }
     // The controlling terminal may turn out to be the caller's line.
     the_console.held = !choice.named;
@@ -93,6 +95,7 @@ void console_release_if_line(int callers_line_fd) {
     const ConsoleChoice choice = choose_console(std::getenv("GABBLERY_CONSOLE"), controlling_tty_is(callers_line_fd));
     if (choice.kind != ConsoleChoice::Kind::headless) return;
     console_attach(nullptr, false);
+    release_console_claim(con.claim_fd);
     con.keys.clear();
     con.pending.clear();
 }
@@ -106,6 +109,7 @@ void console_close() {
     con.terminal->write(render_end(con.screen, con.terminal->size()));
     wait_remove_source(con.terminal->input_fd());
     con.terminal.reset();
+    release_console_claim(con.claim_fd);
 }
 
 void console_flush() {

@@ -26,6 +26,11 @@ struct LocalConsole {
     // Nothing is drawn on the terminal until it is known not to be the
     // caller's line (console_show).
     bool held = false;
+    // The claim on the terminal (console_choice), -1 when none is held; and
+    // whether the terminal chosen was another live door's console, which
+    // leaves this one headless.
+    int claim_fd = -1;
+    bool terminal_taken = false;
     // A terminal smaller than the screen is told so once, for a while.
     bool size_checked = false;
     std::string size_notice;
@@ -40,7 +45,8 @@ void console_attach(std::unique_ptr<SysopTerminal> terminal, bool sysop_known);
 // terminal; `callers_line_fd` is the caller's line when it is a descriptor.
 // A terminal that GABBLERY_CONSOLE names and that cannot be opened gives
 // its path and errno value (the console is then headless); error 0 means
-// no failure. A missing controlling terminal simply leaves it headless.
+// no failure. A missing controlling terminal, or a terminal that is already
+// another live door's console, simply leaves it headless.
 struct ConsoleOpenFailure {
     std::string path;
     int error = 0;

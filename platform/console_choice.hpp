@@ -24,6 +24,17 @@ inline constexpr const char* controlling_tty_path = "/dev/tty";
 // `setting` is the value of GABBLERY_CONSOLE (nullptr when unset).
 ConsoleChoice choose_console(const char* setting, bool controlling_tty_is_callers_line);
 
+// A terminal taken as a door's console is claimed with an exclusive lock on
+// its device, held until released or until the door ends, so that doors
+// started from one terminal (a BBS daemon's) do not all take it: a terminal
+// that another live door holds is busy. `unknown`: its device could not be
+// found or locked, and it is taken as before.
+enum class ConsoleClaim { claimed, busy, unknown };
+// Claims the terminal at `path` ("/dev/tty": the controlling terminal's
+// device); `lock_fd` gets the descriptor that holds a claim, else -1.
+ConsoleClaim claim_console_terminal(const std::string& path, int& lock_fd);
+void release_console_claim(int& lock_fd);
+
 // True when descriptor `fd` refers to the same device as the controlling
 // terminal; false when either is missing.
 bool controlling_tty_is(int fd);

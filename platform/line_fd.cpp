@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/clock.hpp"
+#include "platform/line_drain.hpp"
 #include "platform/line_tty.hpp"
 #include "platform/process.hpp"
 #include "platform/telnet.hpp"
@@ -47,6 +48,12 @@ struct FdLine final : CallerLine {
     telnet::Decoder decoder;
     bool gone = false;
     bool closed = false;
+    // What was written so far (line_drain): where it stands in a sequence,
+    // when it was last written to, and whether output was dropped since the
+    // last send.
+    EscapeState written = EscapeState::text;
+    std::int64_t last_write_ms = -1;
+    bool dropped = false;
 
     FdLine(const LineEnds& e, const LineOptions& o) : ends(e), options(o) {
         in_flags = ::fcntl(ends.in_fd, F_GETFL);
@@ -102,6 +109,7 @@ struct FdLine final : CallerLine {
 
     void send(std::string_view bytes) override {
         if (gone) return;
+        dropped = false;  // what was dropped before is followed by what is sent now
         if (options.telnet)
             telnet::encode(bytes, queue);
         else
@@ -117,6 +125,8 @@ struct FdLine final : CallerLine {
         while (!queue.empty() && !gone) {
             const ssize_t n = write_some();
             if (n > 0) {
+                written = escape_state_after(written, std::string_view(queue).substr(0, static_cast<std::size_t>(n)));
+                last_write_ms = clock().monotonic_ms();
                 queue.erase(0, static_cast<std::size_t>(n));
             } else if (n < 0 && errno == EINTR) {
                 continue;
@@ -130,7 +140,11 @@ struct FdLine final : CallerLine {
 
     bool transmitter_empty() override { return gone || queue.size() < line_queue_size; }
     std::size_t queued() const override { return queue.size(); }
-    void discard() override { queue.clear(); }
+    // The rest of a sequence already begun stays, to leave with the last burst.
+    void discard() override {
+        queue.resize(escape_rest(written, queue));
+        dropped = true;
+    }
 
     std::size_t receive(std::uint8_t* buffer, std::size_t size) override {
         std::string data, reply;
@@ -194,14 +208,17 @@ struct FdLine final : CallerLine {
         apply_mode();
     }
 
-    // The last burst gets a short while to leave, then the descriptors get
-    // their modes back.
+    // The last burst gets a short while to leave and, unless output was
+    // dropped, to be read at the other end; then the descriptors get their
+    // modes back.
     void close() override {
         const std::int64_t until = clock().monotonic_ms() + close_drain_ms;
         for (flush(); !closed && !queue.empty() && !gone && clock().monotonic_ms() < until; flush()) {
             pollfd p{ends.out_fd, POLLOUT, 0};
             clock().poll(&p, 1, 50);
         }
+        if (!closed && !gone && !dropped && queue.empty() && last_write_ms >= 0)
+            wait_until_read(ends.out_fd, last_write_ms, clock().monotonic_ms() + close_drain_ms);
         give_back();
     }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "platform/descriptors.hpp"
 #include "platform/files.hpp"
 #include "platform/wait.hpp"
 
@@ -22,8 +23,24 @@ std::string bell_path;
 BellRings heard;
 // A socket connected to each bell rung before, by path: a ring is then one
 // send, without looking the name up in a directory that the woken
-// recipients are changing at that moment.
+// recipients are changing at that moment. At most descriptors_cache_cap are
+// kept; beyond that a ring connects, sends and closes.
 std::map<std::string, int> rung_before;
+
+void forget_all_rung() {
+    for (const auto& [path, fd] : rung_before) ::close(fd);
+    rung_before.clear();
+}
+
+int new_socket() {
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    // Out of descriptors: the ones kept for speed go first.
+    if (fd < 0 && descriptors_exhausted(errno) && !rung_before.empty()) {
+        forget_all_rung();
+        fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    }
+    return fd;
+}
 
 bool address_of(const std::string& path, sockaddr_un& a) {
     a = sockaddr_un{};
@@ -64,13 +81,20 @@ int bell_open(std::string_view path) {
     const std::string host = host_path(path);
     sockaddr_un a;
     if (!address_of(host, a)) return ENAMETOOLONG;
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = new_socket();
     if (fd < 0) return errno;
     // Only a socket is replaced: a stale one from a door that was killed.
     struct stat st {};
     if (::lstat(host.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(host.c_str());
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-        const int e = errno;
+    // Ringing takes the right to write: the owner has it, and the group
+    // wherever the umask lets it read node files (a ring only says that a
+    // message is there to read); others never.
+    const mode_t mask = ::umask(0);
+    ::umask((0666 & ~mask & 0060) != 0 ? 0117 : 0177);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    const int e = errno;
+    ::umask(mask);
+    if (bound != 0) {
         ::close(fd);
         return e;
     }
@@ -101,28 +125,35 @@ BellRings bell_take_ring_slots() {
 
 bool bell_take_rings() { return bell_take_ring_slots().rang; }
 
-void bell_ring(std::string_view path, int slot) {
+int bell_ring(std::string_view path, int slot) {
     const std::string host = host_path(path);
     sockaddr_un a;
-    if (!address_of(host, a)) return;
+    if (!address_of(host, a)) return 0;
     // Slot 0 goes as the one byte 1 that every door has always sent.
     const std::string ring = slot > 0 && slot <= 999 ? std::to_string(slot) : std::string(1, '\1');
     const auto it = rung_before.find(host);
     if (it != rung_before.end()) {
-        if (::send(it->second, ring.data(), ring.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0 || errno == EAGAIN) return;
+        if (::send(it->second, ring.data(), ring.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0 || errno == EAGAIN) return 0;
         // The bell it reached was closed (its door left chat mode or ended,
         // and another may hold the name now): once more by name.
         ::close(it->second);
         rung_before.erase(it);
     }
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
+    const int fd = new_socket();
+    if (fd < 0) return errno;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        const int e = errno;
         ::close(fd);
-        return;
+        // A bell nobody holds (ENOENT, ECONNREFUSED) is no fault; a refusal
+        // for rights or for want of resources is.
+        return e == EACCES || e == EPERM || descriptors_exhausted(e) || e == ENOBUFS ? e : 0;
     }
-    rung_before.emplace(host, fd);
     ::send(fd, ring.data(), ring.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (static_cast<int>(rung_before.size()) < descriptors_cache_cap())
+        rung_before.emplace(host, fd);
+    else
+        ::close(fd);
+    return 0;
 }
 
 }  // namespace platform

@@ -6,7 +6,9 @@
 // slots by name without listing the directory; any other ring (an empty
 // one, an older door's) says "look at all your slots". Doors on other
 // machines that share the directory cannot reach the socket; there the
-// periodic look stays.
+// periodic look stays. The socket may be rung by its owner and, wherever
+// the umask lets the group read node files, by the group (the doors of the
+// group's other users); never by others.
 #pragma once
 
 #include <string_view>
@@ -33,6 +35,8 @@ bool bell_take_rings();
 
 // Rings the bell at `path` without waiting, naming `slot` (0: none); a bell
 // nobody holds, or one whose queue of rings is full, is left as it is.
-void bell_ring(std::string_view path, int slot = 0);
+// Returns 0, or the errno of a ring refused for rights (EACCES, EPERM: the
+// bell's group may not write it) or for want of a descriptor.
+int bell_ring(std::string_view path, int slot = 0);
 
 }  // namespace platform

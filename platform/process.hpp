@@ -48,6 +48,11 @@ void set_break_check(bool on);
 int signal_wake_fd();
 // True once SIGHUP or SIGTERM has arrived.
 bool termination_requested();
+// The first ending signal that arrived (SIGHUP, SIGTERM, SIGINT); 0 for none.
+int ending_signal();
+// The process that sent it; 0 when it came from the kernel (a terminal's
+// hang-up) or from the door itself (its line's hang-up).
+int ending_signal_sender();
 // Halts with code 0 when SIGHUP or SIGTERM has arrived.
 void halt_if_terminated();
 

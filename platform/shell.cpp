@@ -20,6 +20,8 @@
 #include <cstdlib>
 
 #include "platform/console.hpp"
+#include "platform/descriptors.hpp"
+#include "platform/wait.hpp"
 
 namespace platform {
 
@@ -80,6 +82,7 @@ void set_foreground(int fd, pid_t pgrp) {
     for (int target = 0; target < 3; ++target) ::dup2(fd, target);
     // Nothing else of the door's, the caller's line above all, reaches the shell.
     ::syscall(SYS_close_range, 3u, ~0u, 0u);
+    descriptors_restore_limit();
     ::execv(program, argv);
     ::_exit(127);
 }
@@ -94,6 +97,7 @@ void wait_for_child(pid_t pid, void (*tick)()) {
         // Without a pidfd (an old kernel) the end is noticed at a short poll.
         pollfd p{pidfd, POLLIN, 0};
         ::poll(&p, pidfd >= 0 ? 1 : 0, pidfd >= 0 ? 1000 : 100);
+        wait_run_duties();
         if (tick) tick();
     }
     if (pidfd >= 0) ::close(pidfd);

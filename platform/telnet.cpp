@@ -40,6 +40,24 @@ void negotiate(Decoder& d, std::uint8_t verb, std::uint8_t opt, std::string& rep
         return;
     }
 }
+
+void take_data(Decoder& d, std::uint8_t c, std::string& data) {
+    using S = Decoder::State;
+    if (c == iac) {
+        d.state = S::command;
+    } else {
+        data += static_cast<char>(c);
+        d.state = c == '\r' ? S::after_cr : S::data;
+    }
+}
+
+// One more byte of a subnegotiation: false once it would run past the bound.
+bool sub_byte(Decoder& d) {
+    if (d.sub_length >= max_subnegotiation) return false;
+    ++d.sub_length;
+    d.state = Decoder::State::sub;
+    return true;
+}
 }  // namespace
 
 void decode(Decoder& d, std::span<const std::uint8_t> in, std::string& data, std::string& reply) {
@@ -49,15 +67,9 @@ void decode(Decoder& d, std::span<const std::uint8_t> in, std::string& data, std
         case S::after_cr:
             d.state = S::data;
             if (c == 0 || c == '\n') break;  // the rest of a telnet line end
-            [[fallthrough]];
-        case S::data:
-            if (c == iac) {
-                d.state = S::command;
-            } else {
-                data += static_cast<char>(c);
-                if (c == '\r') d.state = S::after_cr;
-            }
+            take_data(d, c, data);
             break;
+        case S::data: take_data(d, c, data); break;
         case S::command:
             if (c == iac) {
                 data += static_cast<char>(iac);
@@ -65,8 +77,11 @@ void decode(Decoder& d, std::span<const std::uint8_t> in, std::string& data, std
             } else if (c >= will) {
                 d.verb = c;
                 d.state = S::option;
+            } else if (c == sb) {
+                d.state = S::sub;
+                d.sub_length = 0;
             } else {
-                d.state = c == sb ? S::sub : S::data;  // other commands carry nothing for the door
+                d.state = S::data;  // other commands carry nothing for the door
             }
             break;
         case S::option:
@@ -74,13 +89,23 @@ void decode(Decoder& d, std::span<const std::uint8_t> in, std::string& data, std
             d.state = S::data;
             break;
         case S::sub:
-            if (c == iac) d.state = S::sub_command;
+            if (c == iac)
+                d.state = S::sub_command;
+            else if (!sub_byte(d))
+                take_data(d, c, data);  // past the bound: dropped, and this is data again
             break;
         case S::sub_command:
             // IAC SE ends it; IAC IAC is a data byte inside it. A stray IAC
             // command is taken as an end, so a broken one cannot swallow the
             // rest of the session.
-            d.state = c == se ? S::data : (c == iac ? S::sub : S::data);
+            if (c == iac) {
+                if (!sub_byte(d)) {
+                    data += static_cast<char>(iac);  // past the bound: a data FFh
+                    d.state = S::data;
+                }
+            } else {
+                d.state = S::data;
+            }
             break;
         }
     }

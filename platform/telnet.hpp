@@ -1,12 +1,14 @@
 // Telnet on the caller's line, as pure byte logic: what goes out has every
 // FFh doubled; what comes in loses its commands (IAC IAC is a data FFh,
-// option requests are answered, subnegotiations are swallowed whole) and
+// option requests are answered, subnegotiations are swallowed whole up to
+// a bound) and
 // its line ends are folded to the CR that a BBS caller's Enter is (CR NUL
 // and CR LF both give CR). The decoder keeps its state between reads, so a
 // command may arrive split over any number of them.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -17,10 +19,17 @@ namespace platform::telnet {
 inline constexpr std::uint8_t iac = 255, dont = 254, do_ = 253, wont = 252, will = 251, sb = 250, se = 240;
 inline constexpr std::uint8_t opt_echo = 1, opt_sga = 3;
 
+// The longest subnegotiation taken (its option byte and data, IAC IAC
+// counted once): far beyond any a client sends (a terminal type, a window
+// size, a few environment variables). One that runs past it is dropped and
+// what follows is data, so an unterminated one cannot leave the door deaf.
+inline constexpr std::size_t max_subnegotiation = 512;
+
 struct Decoder {
     enum class State : std::uint8_t { data, after_cr, command, option, sub, sub_command };
     State state = State::data;
     std::uint8_t verb = 0;           // WILL, WONT, DO or DONT awaiting its option
+    std::size_t sub_length = 0;      // bytes of the subnegotiation so far
     std::array<bool, 256> ours{};    // options in force on the door's side
     std::array<bool, 256> theirs{};  // options in force on the caller's side
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 #include "platform/clock.hpp"
@@ -21,6 +22,17 @@ struct Source {
 
 std::vector<Source>& sources() {
     static std::vector<Source> list;
+    return list;
+}
+
+struct Duty {
+    int period_ms;
+    void (*run)();
+    std::int64_t due_ms;
+};
+
+std::vector<Duty>& duties() {
+    static std::vector<Duty> list;
     return list;
 }
 
@@ -46,11 +58,32 @@ void wait_want_output(int fd, bool on) {
         if (s.fd == fd) s.out = on;
 }
 
+void wait_add_duty(int period_ms, void (*duty)()) {
+    for (const Duty& d : duties())
+        if (d.run == duty) return;
+    duties().push_back({period_ms, duty, clock().monotonic_ms() + period_ms});
+}
+
+void wait_remove_duty(void (*duty)()) {
+    std::erase_if(duties(), [duty](const Duty& d) { return d.run == duty; });
+}
+
+void wait_run_duties() {
+    if (duties().empty()) return;
+    const std::int64_t now = clock().monotonic_ms();
+    for (Duty& d : duties()) {
+        if (now < d.due_ms) continue;
+        d.due_ms = now + d.period_ms;
+        d.run();
+    }
+}
+
 namespace {
 // One poll: true when a source had something that matters. `extra`
 // descriptors are polled beside the sources; their owner reads them.
 bool poll_once(int timeout_ms, bool& timed_out, pollfd* extra = nullptr, unsigned long extra_count = 0) {
     timed_out = false;
+    wait_run_duties();
     std::vector<pollfd> fds;
     fds.reserve(sources().size() + 1 + extra_count);
     const int wake = signal_wake_fd();

@@ -22,6 +22,14 @@ void wait_remove_source(int fd);
 // output held back); its drain is then called when it is writable too.
 void wait_want_output(int fd, bool on);
 
+// A duty that the wait runs every `period_ms` or a little later, at the
+// first wake after it falls due (the door's waits in a session last a
+// second at most); added once per function.
+void wait_add_duty(int period_ms, void (*duty)());
+void wait_remove_duty(void (*duty)());
+// Runs the duties that are due, for a wait of its own (a child's end).
+void wait_run_duties();
+
 // One poll of the sources (their drains run) together with `extra`
 // descriptors that a wait of its own reads afterwards, such as the caller's
 // line while output is held: the sources stay served meanwhile.

@@ -42,6 +42,12 @@ CommandOptions parse_command_options(int argc, const char* const* argv) {
             o.error = "\xfe ERROR: Unknown option '" + std::string(a) + "' (gabblery --help lists them)!";
             break;
         }
+        // The configuration file name: what follows is /L or the IRQ, never
+        // an option, and one there would be silently ignored.
+        for (int j = i + 1; j < argc && o.error.empty(); ++j)
+            if (std::string_view(argv[j]).starts_with("--"))
+                o.error = "\xfe ERROR: Unknown option '" + std::string(argv[j]) +
+                          "' after the configuration file (options come first; gabblery --help lists them)!";
         break;
     }
     o.taken = i - 1;
@@ -75,8 +81,10 @@ std::string usage_text() {
            "\n"
            "Environment: GABBLERY_COM1 to GABBLERY_COM4, GABBLERY_LOCAL_LINE and\n"
            "GABBLERY_TELNET wire the caller's line; GABBLERY_CONSOLE chooses the sysop's\n"
-           "terminal; GABBLERY_RUNTIME_DIR holds the attach sockets; SHELL is the sysop's\n"
-           "shell (Alt-D); GABBLERY_CHARSET is the caller's character set. See gabblery(1).\n";
+           "terminal; GABBLERY_RUNTIME_DIR holds the attach sockets; GABBLERY_LOG names a\n"
+           "file that gets every start-up error and each session's start and end; SHELL\n"
+           "is the sysop's shell (Alt-D); GABBLERY_CHARSET is the caller's character set.\n"
+           "See gabblery(1).\n";
 }
 
 std::string version_text() { return "gabblery " GABBLERY_VERSION "\n"; }
@@ -86,6 +94,11 @@ std::string drop_directory(std::string_view path, bool is_directory) {
     const auto slash = path.find_last_of("/\\");
     if (slash == std::string_view::npos) return "./";
     return std::string(path.substr(0, slash + 1));
+}
+
+std::string drop_file_name_part(std::string_view path) {
+    const auto slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 std::optional<int> answer_command_query(int argc, char** argv) {

@@ -27,6 +27,8 @@ std::string version_text();
 // The drop-file directory that `--drop PATH` names, with its final
 // separator: PATH when it is a directory, else the directory holding it.
 std::string drop_directory(std::string_view path, bool is_directory);
+// The file's own name in `--drop PATH` that names a file.
+std::string drop_file_name_part(std::string_view path);
 
 // Answers --help or --version on standard output and gives the exit code
 // (1 when standard output fails); nothing when neither was asked, and the

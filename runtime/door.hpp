@@ -35,6 +35,9 @@ inline bool caller_is_remote(const CallerInfo& c) { return c.baud_rate != 0; }
 struct DoorConfig {
     DropFileKind bbs_type = DropFileKind::gap;
     String255 drop_file_dir;
+    // The drop file's own name in drop_file_dir when `--drop` named a file:
+    // that file is read, whatever the format usually calls it.
+    std::string drop_file_named;
     std::int32_t locked_baud = 0;
     std::int16_t highest_node = 0;
     String255 node_dir;
@@ -66,6 +69,10 @@ struct RuntimeState {
     // The caller's terminal takes UTF-8: CP437 goes to it, and comes from
     // it, translated (settled once, before the first screen).
     bool caller_utf8 = false;
+    // The last row of the caller's scrolling area; 0: the whole screen.
+    std::int16_t caller_scroll_last = 0;
+    // The caller's line is open, or the session is known to have none.
+    bool caller_line_settled = false;
 };
 
 extern CallerInfo caller_info;
@@ -103,6 +110,11 @@ void door_beep();
 void door_set_color(std::int16_t fg, std::int16_t bg);
 void door_clear_screen();
 void door_goto_xy(std::int16_t x, std::int16_t y);
+// Confines the caller's scrolling to rows 1 to `last` (0: the whole screen
+// again), as the console's window confines the sysop's; ANSI callers only.
+// The caller's cursor stays where the console's is. door_shutdown gives the
+// caller the whole screen back.
+void door_caller_scroll_area(std::int16_t last);
 std::int16_t door_get_fg();
 std::int16_t door_get_bg();
 // The cursor's column and row (1-based) on the console, which an ANSI

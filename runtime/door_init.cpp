@@ -4,6 +4,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
+#include "platform/descriptors.hpp"
 #include "platform/process.hpp"
 #include "runtime/command_options.hpp"
 #include "runtime/door.hpp"
@@ -45,6 +46,7 @@ void door_console_open() {
 
 void door_init(int argc, char** argv) {
     const CommandOptions options = parse_command_options(argc, argv);
+    platform::descriptors_raise_limit();
     // The last option stands in for argv[0], which nothing reads.
     command_line = CommandLine{argc - options.taken, argv + options.taken, options.drop_path};
     runtime_state.multitasker = multitasker_detect();
@@ -59,6 +61,7 @@ void door_init(int argc, char** argv) {
     }
     serial_held_hook = door_serve_while_held;
     serial_open(caller_info.com_port, door_config.irq_override);
+    door_caller_line_settled();
     serial_configure(door_config.locked_baud != 0 ? door_config.locked_baud : caller_info.baud_rate, 8, 'N', 1);
     const platform::TimeOfDay now = platform::clock().time_of_day();
     runtime_state.start_time = StartTime{static_cast<std::uint16_t>(now.hour), static_cast<std::uint16_t>(now.minute),
@@ -71,6 +74,7 @@ void door_init(int argc, char** argv) {
 
 void door_shutdown() {
     door_set_color(color::light_grey, color::black);
+    door_caller_scroll_area(0);
     serial_close();
     platform::Screen& s = platform::console().screen;
     s.attr = 0x07;

@@ -107,7 +107,8 @@ bool caller_key_ready() {
     return !flood_cut && serial_rx_ready();
 }
 
-[[noreturn]] void watchdog_ending(const char* message, bool pause) {
+[[noreturn]] void watchdog_ending(SessionEnd why, const char* message, bool pause) {
+    door_note_end(why);
     door_goto_xy(1, 23);
     door_set_color(color::yellow, color::black);
     door_writeln("");
@@ -129,7 +130,7 @@ void act_on_sysop_key(std::uint8_t scan) {
         caller_info.minutes_allowed = static_cast<std::int16_t>(caller_info.minutes_allowed + 5);
         status_line_show(false);
         break;
-    case sysop_key::f9: door_halt(0);
+    case sysop_key::f9: door_note_end(SessionEnd::sysop_key), door_halt(0);
     case sysop_key::f10:
         if (!runtime_state.sysop_chat_active && sysop_chat_hook) sysop_chat_hook();
         break;
@@ -184,9 +185,9 @@ void watch_step(InputWatch& w) {
         status_line_show(false);
         w.minute_mark = session_seconds();
         ++w.expiry_count;
-        if (w.expiry_count == 3) watchdog_ending("Keyboard input time has expired!", true);
+        if (w.expiry_count == 3) watchdog_ending(SessionEnd::inactivity, "Keyboard input time has expired!", true);
     }
-    if (time_left_minutes() < 1) watchdog_ending("Sorry, your time has expired!", true);
+    if (time_left_minutes() < 1) watchdog_ending(SessionEnd::time_limit, "Sorry, your time has expired!", true);
     if (runtime_state.multitasker != MultitaskerKind::none) multitasker_release();
 }
 
@@ -229,13 +230,16 @@ std::int64_t door_serve_while_held(std::int64_t held_ms) {
     act_on_held_sysop_keys();
     const char* message = nullptr;
     bool pause = true;
+    SessionEnd why = SessionEnd::time_limit;
     if (time_left_minutes() < 1) {
         message = "Sorry, your time has expired!";
     } else if (held_ms > held_output_limit_ms) {
         message = "Keyboard input time has expired!";
+        why = SessionEnd::inactivity;
     } else if (!serial_carrier()) {
         message = "Loss of Carrier Detected!  Returning to BBS!";
         pause = false;
+        why = SessionEnd::carrier_lost;
     }
     if (!message) {
         // The time left changes at the session's whole minutes; the carrier
@@ -245,7 +249,7 @@ std::int64_t door_serve_while_held(std::int64_t held_ms) {
         return std::min(to_minute, held_output_limit_ms - held_ms + 1);
     }
     serial_abandon_waits();  // the message goes as far as the line takes it at once
-    watchdog_ending(message, pause);
+    watchdog_ending(why, message, pause);
 }
 
 std::uint8_t door_read_local_key() {
@@ -257,7 +261,8 @@ std::uint8_t door_read_local_key() {
 
 void door_watch_begin(InputWatch& w) {
     start_watch(w);
-    if (remote() && !serial_carrier()) watchdog_ending("Loss of Carrier Detected!  Returning to BBS!", false);
+    if (remote() && !serial_carrier())
+        watchdog_ending(SessionEnd::carrier_lost, "Loss of Carrier Detected!  Returning to BBS!", false);
 }
 
 bool door_watched_wait(InputWatch& w, int max_ms) {
@@ -346,7 +351,8 @@ void door_check_hangup() {
     if (now >= last_look && now - last_look < hangup_look_ms && last_look != 0) return;
     last_look = now;
     platform::halt_if_terminated();
-    if (remote() && !serial_carrier()) watchdog_ending("Loss of Carrier Detected!  Returning to BBS!", false);
+    if (remote() && !serial_carrier())
+        watchdog_ending(SessionEnd::carrier_lost, "Loss of Carrier Detected!  Returning to BBS!", false);
 }
 
 void door_idle_wait(int max_ms) {
@@ -366,6 +372,7 @@ std::int16_t serial_wait_byte(std::uint16_t seconds) {
         }
         idle(55, false);  // about one tick
     }
+    door_note_end(SessionEnd::carrier_lost);
     door_halt(0);
 }
 

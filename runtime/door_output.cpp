@@ -103,6 +103,15 @@ void door_goto_xy(std::int16_t x, std::int16_t y) {
     door_write("\x1b[" + std::to_string(y) + ";" + std::to_string(x) + "H");
 }
 
+void door_caller_scroll_area(std::int16_t last) {
+    if (!remote() || !caller_info.ansi_enabled || last == runtime_state.caller_scroll_last) return;
+    runtime_state.caller_scroll_last = last;
+    // Setting the area homes a terminal's cursor: it goes back at once.
+    const platform::Screen& screen = platform::console().screen;
+    const std::string area = last == 0 ? "\x1b[r" : "\x1b[1;" + std::to_string(last) + "r";
+    remote_write(area + "\x1b[" + std::to_string(screen.cursor_y) + ";" + std::to_string(screen.cursor_x) + "H");
+}
+
 std::int16_t door_get_fg() { return static_cast<std::int16_t>(local_attr() & 15); }
 std::int16_t door_get_bg() { return static_cast<std::int16_t>(local_attr() >> 4); }
 

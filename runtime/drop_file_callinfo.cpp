@@ -31,7 +31,7 @@ void read_callinfo_bbs() {
     c.user_name = text_read_line(f);
     c.user_alias = c.user_name;
     c.baud_rate = speed_of_code(value_of(text_read_line(f)), c.baud_rate);
-    c.user_location = text_read_line(f);
+    c.user_location = location_text(text_read_line(f));
     c.security_level = low16(text_read_number_line(f));
     c.minutes_allowed = allowance16(text_read_number_line(f));
     c.ansi_enabled = text_read_line(f) == "COLOR";

@@ -21,7 +21,23 @@ std::string trim_blanks(std::string_view s) {
     return std::string(s);
 }
 
-std::string drop_path(std::string_view name) { return door_config.drop_file_dir.str() + std::string(name); }
+std::string location_text(std::string_view line) {
+    const bool empty = line.find_first_not_of(" ,") == std::string_view::npos;
+    return empty ? std::string() : std::string(line);
+}
+
+namespace {
+// Every format but PCBoard's is one file; PCBoard's USERS file lies beside
+// the PCBOARD.SYS that `--drop` names.
+bool named_on_command_line(std::string_view name) {
+    return !door_config.drop_file_named.empty() && upper_case(name) != "USERS";
+}
+}  // namespace
+
+std::string drop_path(std::string_view name) {
+    if (named_on_command_line(name)) return door_config.drop_file_dir.str() + door_config.drop_file_named;
+    return door_config.drop_file_dir.str() + std::string(name);
+}
 
 namespace {
 // The file's name as it is on disk when it is there (door.sys for DOOR.SYS),
@@ -35,7 +51,9 @@ std::string name_on_disk(const DropFile& file) {
 }  // namespace
 
 std::string drop_failure_message(const DropFile& file, DropFailure failure) {
-    const std::string where = door_config.drop_file_dir.str() + name_on_disk(file);
+    const std::string where = named_on_command_line(file.open_name)
+                                  ? drop_path(file.open_name)
+                                  : door_config.drop_file_dir.str() + name_on_disk(file);
     switch (failure) {
     case DropFailure::not_found: return "\xFE ERROR: " + where + " not found!";
     case DropFailure::cannot_open: return "\xFE ERROR opening file:  " + where + "!";

@@ -49,5 +49,8 @@ std::int16_t allowance16(std::int32_t minutes);
 // The line's fourth character converted by value: a digit gives its value,
 // anything else (or a line shorter than four) 0. "COM2:" gives 2.
 std::int16_t fourth_character(std::string_view line);
+// A location line as the readers keep it: one of blanks and commas only (a
+// BBS that joins an empty city and state with ", ") is no location.
+std::string location_text(std::string_view line);
 
 }  // namespace runtime

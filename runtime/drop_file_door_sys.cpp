@@ -26,7 +26,7 @@ void read_door_sys() {
     c.node_number = low16(text_read_number_line(f));
     text_skip_lines(f, 5);
     c.user_name = text_read_line(f);
-    c.user_location = text_read_line(f);
+    c.user_location = location_text(text_read_line(f));
     text_skip_lines(f, 3);
     c.security_level = low16(text_read_number_line(f));
     text_skip_lines(f, 3);

@@ -63,7 +63,9 @@ void read_dorinfo_def() {
     DropFile file = dorinfo;
     NodeFile named;
     std::int16_t node = 0;
-    if (!drop_file_exists(drop_path(dorinfo.exist_name)) && (node = node_dorinfo(named)) != 0)
+    if (!door_config.drop_file_named.empty())
+        node = dorinfo_node_of(door_config.drop_file_named);  // the file named on the command line
+    else if (!drop_file_exists(drop_path(dorinfo.exist_name)) && (node = node_dorinfo(named)) != 0)
         file.exist_name = file.open_name = named.name, file.shown = named.shown;
     TextFile f;
     drop_text_open(f, file);
@@ -77,8 +79,10 @@ void read_dorinfo_def() {
     // Joined with one blank even when the last name is empty.
     c.user_name = first + " " + text_read_line(f);
     c.user_alias = c.user_name;
-    c.user_location = text_read_line(f);
-    c.ansi_enabled = text_read_line(f) == "1";
+    c.user_location = location_text(text_read_line(f));
+    // 2 is ANSI too: some BBS packages write it for their ANSI callers.
+    const std::string graphics = text_read_line(f);
+    c.ansi_enabled = graphics == "1" || graphics == "2";
     c.security_level = low16(text_read_number_line(f));
     c.minutes_allowed = allowance16(text_read_number_line(f));
     drop_text_close(f, file);

@@ -54,7 +54,7 @@ void read_pcboard_sys() {
     c.baud_rate = value_of(blank_padded(pcb, 18, 5));  // "Local" gives 0
     c.user_name = blank_padded(pcb, 84, 25);
     c.user_alias = c.user_name;
-    c.user_location = blank_padded(user, 25, 24);
+    c.user_location = location_text(blank_padded(user, 25, 24));
     c.ansi_enabled = byte_at(pcb, 11) == 'Y';
     c.security_level = byte_at(user, 107);
     c.minutes_allowed = int16_at(pcb, 109);

@@ -102,7 +102,7 @@ int door_bell_open(std::string_view name) { return platform::bell_open(name); }
 void door_bell_close() { platform::bell_close(); }
 bool door_bell_rang() { return platform::bell_take_rings(); }
 DoorBellRings door_bell_rings() { return platform::bell_take_ring_slots(); }
-void door_bell_ring(std::string_view name, int slot) { platform::bell_ring(name, slot); }
+int door_bell_ring(std::string_view name, int slot) { return platform::bell_ring(name, slot); }
 bool door_file_there_exactly(std::string_view name) { return platform::regular_file_exactly(name); }
 std::int64_t door_monotonic_ms() { return platform::clock().monotonic_ms(); }
 long long door_directory_stamp(std::string_view name) {

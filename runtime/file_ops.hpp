@@ -77,8 +77,10 @@ std::string door_hidden_prefix(std::string_view beside, std::string_view owner);
 // draft was published in their place.
 int door_draft_hold_life_lock(const NodeFileDraft& d);
 void door_life_lock_settle();
-// False only when locks work here (this door holds one) and nobody holds
-// the lock of the node file `name`: its door ended without its exit steps.
+// False only when locks work here (this door holds one) and the door of
+// the node file `name` ended without its exit steps: nobody holds its lock
+// where it would be seen, or (through another view of a share) the file
+// has not been touched for minutes.
 bool door_node_file_alive(std::string_view name);
 // file_exists and door_node_file_alive in one open, for a name exactly as
 // a listing gave it.
@@ -94,7 +96,9 @@ bool door_bell_rang();
 using DoorBellRings = platform::BellRings;
 DoorBellRings door_bell_rings();
 // Rings the bell `name`, naming the slot just filled (0: "look at all").
-void door_bell_ring(std::string_view name, int slot = 0);
+// Returns 0, or the errno of a ring refused for rights or for want of a
+// descriptor; the recipient then finds the message at its periodic look.
+int door_bell_ring(std::string_view name, int slot = 0);
 // Whether `name`, exactly as written, is a regular file; one lstat.
 bool door_file_there_exactly(std::string_view name);
 // The monotonic clock in ms.

@@ -132,10 +132,19 @@ struct LazyBudget {
     TickBudget ticks;
 };
 
+// While the session goes on, the held hook bounds every send wait (it ends
+// a session held for the inactivity limit), and nothing for the caller is
+// dropped meanwhile: a byte's budget gives up on bytes only without it.
+bool session_bounds_waits() { return serial_held_hook && !ending(); }
+
 // One sleep inside a send wait, at most until the byte's budget is spent;
 // false once it is, or the door is ending and its time to send is up.
 bool sleep_in_budget(LazyBudget& budget, bool for_output, int modem_look_ms = carrier_look_ms) {
     if (!may_wait()) return false;
+    if (session_bounds_waits()) {
+        held_sleep(for_output, -1, modem_look_ms);
+        return true;
+    }
     if (!budget.started) budget = {true, {platform::bios_ticks(), send_budget_ticks}};
     held_sleep(for_output, budget.ticks.ms_left(platform::bios_ticks()), modem_look_ms);
     return budget.ticks.spend(platform::bios_ticks());
@@ -161,6 +170,7 @@ void open_on(platform::CallerLine* line, std::int16_t port, std::int16_t irq) {
 }  // namespace
 
 std::int64_t (*serial_held_hook)(std::int64_t held_ms) = nullptr;
+std::string serial_line_label;
 
 const SerialPort& serial_port() { return the_port; }
 
@@ -195,6 +205,7 @@ void open_callers_line(std::int16_t port, std::int16_t irq) {
     if (ends.out_fd != ends.in_fd) platform::console_release_if_line(ends.out_fd);
     owned_line = platform::fd_line(ends, choice.options);
     open_on(owned_line.get(), port, irq);
+    serial_line_label = choice.label + (choice.options.telnet ? ", telnet" : "");
     if (caller_info.baud_rate == 0) caller_info.baud_rate = nominal_line_speed;
 }
 }  // namespace
@@ -314,7 +325,7 @@ void serial_flush() {
         }
         before = left;
         if (!sleep_in_budget(budget, true)) {
-            the_line->discard();  // the caller's side takes nothing: dropped like a byte out of time
+            the_line->discard();  // no session bounds the wait: dropped like a byte out of time
             return;
         }
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/line.hpp"
@@ -45,6 +46,9 @@ void serial_close();
 // closing steps, and puts the port back as it was at program start.
 void serial_attach(platform::CallerLine* line);
 bool serial_is_open();
+// How the caller's line that serial_open opened is wired, as the sysop is
+// told it ("COM1 line 'stdio'"); empty when it opened none.
+extern std::string serial_line_label;
 // The descriptors of the open line (none while the port is closed).
 std::vector<int> serial_line_fds();
 
@@ -59,8 +63,10 @@ void serial_receive();
 // caller does not empty) with how long output has made no progress, so
 // that the door's input side still serves the sysop's keys and its clock;
 // it may end the door. It gives how long the next sleep may last when no
-// key, byte or room to write comes first. Null: the waits keep only their
-// own limits.
+// key, byte or room to write comes first. While it is set and the door is
+// not ending, it alone bounds the send waits: no byte is given up on and
+// nothing queued is dropped. Null: the waits keep only their own limits
+// (a byte's time budget).
 extern std::int64_t (*serial_held_hook)(std::int64_t held_ms);
 // An ending decided while output is held: from now on no send waits, and
 // XOFF holds nothing; what the line cannot take at once is dropped.
@@ -68,7 +74,8 @@ void serial_abandon_waits();
 
 void serial_send_byte(std::uint8_t b);
 // Hands everything queued to the line, waiting while the line cannot take
-// it, within one byte's time budget for each stall.
+// it: under the held hook, or without one within one byte's time budget
+// for each stall (what is left then is dropped).
 void serial_flush();
 bool serial_carrier();
 bool serial_rx_ready();

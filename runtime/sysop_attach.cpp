@@ -1,5 +1,6 @@
 #include "runtime/sysop_attach.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "platform/attach_viewer.hpp"
 #include "platform/console.hpp"
 #include "platform/cp437.hpp"
+#include "platform/host_report.hpp"
 #include "platform/process.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
@@ -18,13 +20,15 @@ namespace runtime {
 
 namespace {
 std::string activity = "starting";
+std::string caller_shown;
 
 platform::AttachHello door_hello() {
     platform::AttachHello h;
     h.node = caller_info.node_number;
-    for (char c : caller_info.user_name.str())
+    for (char c : caller_shown.empty() ? caller_info.user_name.str() : caller_shown)
         platform::append_utf8(h.caller, platform::cp437_to_unicode(static_cast<std::uint8_t>(c)));
     h.doing = runtime_state.sysop_chat_active ? std::string("sysop chat") : activity;
+    if (platform::console().terminal_taken) h.doing += " (headless: console in use)";
     return h;
 }
 
@@ -35,17 +39,50 @@ struct Door {
     std::string path;
     std::optional<platform::AttachHello> hello;  // nothing: it did not answer
     long pid = 0;
+    const platform::AttachPlace* place = nullptr;
 };
+
+constexpr int left_alone = -2;
+
+// A connection to a door's socket, when a process that attach trusts
+// listens on it; -1 without one, and left_alone for another user's
+// process, said so.
+int connect_trusted(const std::string& path, const platform::AttachPlace& place) {
+    const int fd = platform::attach_connect(path);
+    if (fd < 0) return -1;
+    const std::optional<unsigned> peer = platform::attach_peer_uid(fd);
+    if (peer && platform::attach_peer_trusted(place, *peer)) return fd;
+    platform::attach_disconnect(fd);
+    if (peer)
+        std::printf("Left alone: %s is served by user %u.\n", path.c_str(), *peer);
+    else
+        std::printf("Left alone: %s is served by an unknown user.\n", path.c_str());
+    return left_alone;
+}
+
+// The places, with a line for each refused one.
+const std::vector<platform::AttachPlace>& places() {
+    static const std::vector<platform::AttachPlace> all = [] {
+        std::vector<platform::AttachPlace> p = platform::attach_places();
+        for (const platform::AttachPlace& place : p)
+            if (!place.refused.empty()) std::printf("Refused runtime directory: %s.\n", place.refused.c_str());
+        return p;
+    }();
+    return all;
+}
 
 std::vector<Door> list_doors() {
     std::vector<Door> doors;
-    std::vector<std::string> sockets;
-    for (const std::string& dir : platform::attach_search_dirs())
-        for (std::string& path : platform::attach_live_sockets(dir)) sockets.push_back(std::move(path));
-    for (const std::string& path : sockets) {
-        Door d{path, std::nullopt, 0};
+    std::vector<std::pair<std::string, const platform::AttachPlace*>> sockets;
+    for (const platform::AttachPlace& place : places()) {
+        if (!place.refused.empty()) continue;
+        for (std::string& path : platform::attach_live_sockets(place.dir))
+            sockets.emplace_back(std::move(path), &place);
+    }
+    for (const auto& [path, place] : sockets) {
+        Door d{path, std::nullopt, 0, place};
         d.pid = platform::attach_socket_pid(path.substr(path.rfind('/') + 1)).value_or(0);
-        const int fd = platform::attach_connect(path);
+        const int fd = connect_trusted(path, *place);
         if (fd < 0) continue;
         std::string buffer;
         const auto m = platform::attach_receive(fd, buffer, hello_wait_ms);
@@ -79,16 +116,17 @@ int usage() {
 }
 
 int attach_to(const Door& door) {
-    const int fd = platform::attach_connect(door.path);
+    const int fd = connect_trusted(door.path, *door.place);
     if (fd < 0) {
-        std::printf("The door of process %ld has gone.\n", door.pid);
+        if (fd != left_alone) std::printf("The door of process %ld has gone.\n", door.pid);
         return 1;
     }
     std::string buffer;
     const auto m = platform::attach_receive(fd, buffer, hello_wait_ms);
     if (!m || m->type != platform::attach_msg::hello) {
         if (m && m->type == platform::attach_msg::refused)
-            std::printf("The door of process %ld refused: %s.\n", door.pid, m->payload.c_str());
+            std::printf("The door of process %ld refused: %s.\n", door.pid,
+                        platform::attach_printable(m->payload).c_str());
         else
             std::printf("The door of process %ld does not answer.\n", door.pid);
         platform::attach_disconnect(fd);
@@ -117,19 +155,31 @@ int attach_to(const Door& door) {
 }  // namespace
 
 void sysop_attach_start() {
-    if (platform::attach_serve(door_hello)) door_install_exit_handler(platform::attach_stop);
+    std::string refused;
+    if (platform::attach_serve(door_hello, &refused)) {
+        door_install_exit_handler(platform::attach_stop);
+    } else if (!refused.empty()) {
+        // The door goes on; the sysop who cannot attach finds out why here.
+        // This is before the drop file is read: the node is not known yet
+        // (0), and standard input and output may be the caller's line.
+        const int not_on[] = {0, 1};
+        platform::report_to_host("gabblery attach cannot reach this door: " + refused, 0, not_on);
+    }
 }
 
 void door_set_activity(std::string_view what) { activity = what; }
 std::string door_activity() { return activity; }
+void door_set_caller_shown(std::string_view name) { caller_shown = name; }
 
 int attach_command(int argc, char** args) {
     if (argc == 0) {
         const std::vector<Door> doors = list_doors();
-        if (doors.empty())
-            std::printf("No door can be attached.\n");
-        else
+        const bool any_refused = std::any_of(places().begin(), places().end(),
+                                             [](const platform::AttachPlace& p) { return !p.refused.empty(); });
+        if (!doors.empty())
             print_doors(doors);
+        else if (!any_refused)
+            std::printf("No door can be attached.\n");
         return 0;
     }
     long wanted = 0;

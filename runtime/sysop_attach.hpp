@@ -17,6 +17,9 @@ void sysop_attach_start();
 // What the door is doing, for the list of doors ("main menu", "chat mode").
 void door_set_activity(std::string_view what);
 std::string door_activity();
+// The name the other callers see (the alias), for the list of doors; until
+// it is set, the drop file's name.
+void door_set_caller_shown(std::string_view name);
 
 // `gabblery attach [NODE | --pid PID]`; `args` are the words after
 // "attach". Returns the exit code.

@@ -165,7 +165,7 @@ void line_mode_chat(std::int32_t minute_mark) {
     door_writeln("");
     bool chatting = true;
     while (chatting) {
-        if (remote() && !serial_carrier()) door_halt(0);
+        if (remote() && !serial_carrier()) door_note_end(SessionEnd::carrier_lost), door_halt(0);
         if (seconds_since(minute_mark, session_seconds()) > 60) {
             status_line_show(false);
             minute_mark = session_seconds();

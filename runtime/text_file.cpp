@@ -158,9 +158,11 @@ std::int32_t text_read_number_line(TextFile& f, NumberForm form) {
     return *n;
 }
 
-std::int32_t value_of(std::string_view text) {
+std::optional<std::int32_t> number_by_value(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    return parse_number(text).value_or(0);
+    return parse_number(text);
 }
+
+std::int32_t value_of(std::string_view text) { return number_by_value(text).value_or(0); }
 
 }  // namespace runtime

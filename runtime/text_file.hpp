@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,5 +63,7 @@ void text_skip_lines(TextFile& f, int count);
 // Conversion by value: leading blanks skipped, then the whole rest must be
 // a signed decimal or "$" hex number; anything else gives 0.
 std::int32_t value_of(std::string_view text);
+// The same, with nothing where the text is no number.
+std::optional<std::int32_t> number_by_value(std::string_view text);
 
 }  // namespace runtime

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -163,6 +165,68 @@ struct HeadlessDoor {
     }
 };
 
+// `gabblery attach ARGS` run to its end; its terminal and exit status.
+struct Finished {
+    std::unique_ptr<Viewer> viewer;
+    ExitStatus status;
+};
+Finished run_attach(std::vector<std::pair<std::string, std::string>> env, std::vector<std::string> args) {
+    Finished f{std::make_unique<Viewer>(std::move(env), std::move(args)), {}};
+    VirtualTerminal& term = f.viewer->term;
+    f.status = f.viewer->child->wait_exit(default_timeout_ms, [&term](int ms) { term.pump(std::min(ms, 50)); });
+    return f;
+}
+
+std::string frame(char type, std::string_view payload) {
+    std::string out(1, type);
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((payload.size() >> (8 * i)) & 0xFF);
+    return out + std::string(payload);
+}
+
+// A process that poses as a door: it listens on door-<its pid>.sock in `dir`
+// (as user `uid` when one is given) and answers connection n with
+// `answers[n]`, the last one for every later connection, then closes it.
+struct FakeDoor {
+    pid_t pid = -1;
+    fs::path socket;
+    FakeDoor(const fs::path& dir, std::vector<std::string> answers, std::optional<uid_t> uid = std::nullopt) {
+        int ready[2];
+        if (::pipe(ready) != 0) throw std::runtime_error("pipe");
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            if (uid && (::setgid(*uid) != 0 || ::setuid(*uid) != 0)) _exit(1);
+            const std::string path = (dir / ("door-" + std::to_string(::getpid()) + ".sock")).string();
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            std::strcpy(a.sun_path, path.c_str());
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0) _exit(1);
+            [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
+            for (std::size_t i = 0;; ++i) {
+                const int c = ::accept(fd, nullptr, nullptr);
+                if (c < 0) continue;
+                const std::string& answer = answers[std::min(i, answers.size() - 1)];
+                [[maybe_unused]] auto sent = ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+                ::close(c);
+            }
+        }
+        ::close(ready[1]);
+        char r = 0;
+        const bool listening = ::read(ready[0], &r, 1) == 1;
+        ::close(ready[0]);
+        socket = dir / ("door-" + std::to_string(pid) + ".sock");
+        if (!listening) throw std::runtime_error("the fake door did not listen");
+    }
+    ~FakeDoor() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        ::unlink(socket.c_str());
+    }
+    FakeDoor(const FakeDoor&) = delete;
+    FakeDoor& operator=(const FakeDoor&) = delete;
+};
+
 // The viewer's 25 rows equal the caller's rows 1-23 and show a status line.
 testing::AssertionResult shows_door(const VirtualTerminal& viewer, const VirtualTerminal& caller) {
     if (auto r = same_rows(viewer, caller, 1, 23); !r) return r;
@@ -177,12 +241,12 @@ TEST(Attach, ListsTheDoorsAndRemovesDeadSockets) {
     ASSERT_NO_FATAL_FAILURE(leave_dead_socket(d.runtime / "door-4000000.sock"));
     ASSERT_EQ(d.sockets().size(), 2u);
     auto list = d.attach({});
-    ASSERT_TRUE(d.viewer_shows(*list, "Remote Caller"));
+    ASSERT_TRUE(d.viewer_shows(*list, "main menu"));
     EXPECT_TRUE(exited_with(d.exit_of(*list), 0));
-    const int row = list->term.find_row("Remote Caller");
+    const int row = list->term.find_row("main menu");
     EXPECT_EQ(list->term.row_text(row), "1     " + std::to_string(d.door->pid()) +
                                             std::string(8 - std::to_string(d.door->pid()).size() + 1, ' ') +
-                                            "Remote Caller              main menu");
+                                            "Remote                     main menu");  // the alias chosen
     EXPECT_TRUE(list->term.contains("Node  Process  Caller"));
     EXPECT_EQ(d.sockets(), std::vector<std::string>{"door-" + std::to_string(d.door->pid()) + ".sock"});
 
@@ -514,6 +578,120 @@ TEST(Attach, AnotherUsersConnectionIsRefused) {
     EXPECT_EQ(got, 'R');  // the refusal, then nothing
     d.caller.send("2");
     ASSERT_TRUE(d.caller_shows("End of list"));
+}
+
+// A door's hello and its refusal reach the sysop's terminal as text: the
+// title, clipboard and clear-screen sequences of a posing door are shown
+// with their controls as ".", and no control byte is written at all.
+TEST(Attach, APeersTextReachesTheTerminalWithoutItsControls) {
+    const std::string hello = frame('H',
+                                    "3\n1\n\x1b]0;owned\x07Mallory\x1b]52;c;ZXZpbA==\x07\n\x1b[2J\x1b[Hchat\xc2\x9b"
+                                    "2J");
+    const std::string refusal = frame('R', "go away\x1b]0;owned\x07\x9b"
+                                           "2J");
+    const struct {
+        const char* name;
+        std::vector<std::string> answers;  // the sweep's probe, the list's hello, attach's own connection
+        std::vector<std::string> args;
+        const char* shown;
+        int code;
+    } cases[] = {
+        {"the list", {hello}, {}, ".]0;owned.Mallory.]52;c;ZXZpbA==. .[2J.[Hchat.2J", 0},
+        {"a refusal", {hello, hello, refusal}, {"3"}, "refused: go away.]0;owned..2J.", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir runtime;
+        FakeDoor fake(runtime.path, c.answers);
+        const Finished f = run_attach({{"GABBLERY_RUNTIME_DIR", runtime.path.string()}}, c.args);
+        EXPECT_TRUE(exited_with(f.status, c.code)) << f.viewer->term.dump();
+        EXPECT_TRUE(f.viewer->term.contains(c.shown)) << f.viewer->term.dump();
+        const std::string& raw = f.viewer->term.raw();
+        for (const char* control : {"\x1b", "\x07", "\x9b", "\xc2\x9b"})
+            EXPECT_EQ(raw.find(control), std::string::npos) << raw;
+    }
+}
+
+// Attach takes a door only from a process of the user's own (for root
+// naming a directory, also of that directory's owner): a socket posing as a
+// door in a directory with loosened rights, or one of a third user in the
+// named directory, is left alone and said so.
+TEST(Attach, OnlyDoorsOfTheTrustedUserAreTaken) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a door as another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "no user nobody";
+    const uid_t third = 4242;
+    const std::string hello = frame('H', "1\n1\nMallory\nchat mode");
+    const struct {
+        const char* name;
+        uid_t dir_owner;
+        fs::perms mode;
+        uid_t door_user;
+        bool taken;
+    } cases[] = {
+        {"another user's door in root's own, loosened directory", 0, fs::perms::all, nobody->pw_uid, false},
+        {"the named directory's owner's door", nobody->pw_uid, fs::perms::owner_all, nobody->pw_uid, true},
+        {"a third user's door in that directory", nobody->pw_uid, fs::perms::all, third, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir runtime;
+        ASSERT_EQ(::chown(runtime.path.c_str(), c.dir_owner, c.dir_owner), 0);
+        fs::permissions(runtime.path, c.mode);
+        FakeDoor fake(runtime.path, {hello}, c.door_user);
+        const Finished f = run_attach({{"GABBLERY_RUNTIME_DIR", runtime.path.string()}}, {});
+        EXPECT_TRUE(exited_with(f.status, 0));
+        EXPECT_EQ(f.viewer->term.contains("Mallory"), c.taken) << f.viewer->term.dump();
+        const std::string left_alone = "Left alone: " + fake.socket.string() + " is served by user " +
+                                       std::to_string(c.door_user) + ".";
+        // Longer than a row: looked for in what attach wrote.
+        EXPECT_EQ(f.viewer->term.raw().find(left_alone) != std::string::npos, !c.taken) << f.viewer->term.dump();
+    }
+}
+
+// A runtime directory that no door can use is named with the reason, in
+// place of "No door can be attached.".
+TEST(Attach, ARefusedRuntimeDirectoryIsReported) {
+    TempDir scratch;
+    fs::create_directory(scratch.path / "real");
+    fs::create_directory_symlink(scratch.path / "real", scratch.path / "link");
+    write_file(scratch.path / "file", "x");
+    fs::create_directory(scratch.path / "squatted");
+    fs::create_directory(scratch.path / "squatted" / "gabblery");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        EXPECT_EQ(::chown((scratch.path / "squatted" / "gabblery").c_str(), 4242, 4242), 0);
+    }
+    const std::string base = scratch.path.string();
+    const struct {
+        const char* name;
+        const char* variable;
+        std::string value;
+        std::string shown;
+        bool needs_root;  // only root gives a directory away
+    } cases[] = {
+        {"a named link", "GABBLERY_RUNTIME_DIR", base + "/link", base + "/link is a symbolic link.", false},
+        {"a named file", "GABBLERY_RUNTIME_DIR", base + "/file", base + "/file is not a directory.", false},
+        {"a default place that cannot be made", "XDG_RUNTIME_DIR", base + "/file",
+         base + "/file/gabblery cannot be made (Not a directory).", false},
+        {"a default place of someone else's", "XDG_RUNTIME_DIR", base + "/squatted",
+         base + "/squatted/gabblery belongs to user 4242, not to user 0.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_root && !root) continue;
+        const Finished f = run_attach({{c.variable, c.value}}, {});
+        EXPECT_TRUE(exited_with(f.status, 0));
+        // Longer than a row: looked for in what attach wrote.
+        EXPECT_NE(f.viewer->term.raw().find("Refused runtime directory: " + c.shown), std::string::npos)
+            << f.viewer->term.dump();
+        EXPECT_FALSE(f.viewer->term.contains("No door can be attached.")) << f.viewer->term.dump();
+        // No empty list either; the default places include /tmp/gabblery-<uid>,
+        // where doors of other tests may be.
+        if (std::string_view(c.variable) == "GABBLERY_RUNTIME_DIR") {
+            EXPECT_FALSE(f.viewer->term.contains("Node  Process")) << f.viewer->term.dump();
+        }
+    }
 }
 
 // Clients that send garbage or never read hold nothing up.

@@ -340,12 +340,12 @@ DoorChild::DoorChild(const ChildSetup& setup) {
         return std::any_of(setup.env.begin(), setup.env.end(), [&](const auto& kv) { return kv.first == name; });
     };
     std::vector<std::string> env_s;
-    for (char** e = environ; *e; ++e) {
+    for (char** e = environ; *e && !setup.only_env; ++e) {
         const std::string_view entry(*e);
         const std::string_view name = entry.substr(0, entry.find('='));
         if (!given(name) && !name.starts_with("GABBLERY_") && name != "TERM") env_s.emplace_back(entry);
     }
-    if (!given("TERM")) env_s.emplace_back("TERM=xterm");
+    if (!given("TERM") && !setup.only_env) env_s.emplace_back("TERM=xterm");
     for (const auto& [k, v] : setup.env) env_s.push_back(k + "=" + v);
     std::vector<char*> argv, envp;
     for (auto& s : argv_s) argv.push_back(s.data());

@@ -143,6 +143,7 @@ struct ChildSetup {
     std::vector<std::string> args;                         // after argv[0]
     std::filesystem::path cwd;                             // empty: the test's own
     std::vector<std::pair<std::string, std::string>> env;  // in place of ours; our GABBLERY_* are dropped
+    bool only_env = false;                                 // `env` alone, as some BBS packages start doors
     // Opened in the door's new session as fd 2, and as fds 0 and 1 unless
     // `stdio` is given.
     std::string tty = "/dev/null";

@@ -14,6 +14,8 @@ struct IoErrorCase {
     void (*prepare)(DoorSite& site);
     int code;
     const char* keys = "";  // after the welcome question
+    // Once the door asks the welcome question, past its start-up checks.
+    void (*meanwhile)(DoorSite& site) = nullptr;
 };
 
 // Names the case in failure messages instead of dumping its bytes.
@@ -21,10 +23,11 @@ void PrintTo(const IoErrorCase& c, std::ostream* os) { *os << c.name; }
 
 // A missing node directory is found at start-up instead (reports_test.cpp).
 const IoErrorCase io_error_cases[] = {
-    // Planted under the own presence file's name, a directory is no
-    // presence file to the sweep, but nothing can be published over it.
-    {"PresenceFileUnwritable", [](DoorSite& site) { std::filesystem::create_directory(site.node_dir / "Whoson.1"); },
-     21, "1"},
+    // Planted under the own presence file's name once the door has started
+    // (before, it is a start-up failure), a directory is no presence file
+    // to the sweep, but nothing can be published over it.
+    {"PresenceFileUnwritable", [](DoorSite&) {}, 21, "1",
+     [](DoorSite& site) { std::filesystem::create_directory(site.node_dir / "Whoson.1"); }},
 };
 
 struct IoErrorTest : testing::TestWithParam<IoErrorCase> {};
@@ -38,6 +41,7 @@ TEST_P(IoErrorTest, ReportsAndExitsWithTheErrorCode) {
     DoorProcess door(site.options(term));
 
     ASSERT_TRUE(door.wait_for(term, question));
+    if (c.meanwhile) c.meanwhile(site);
     term.send("y");
     if (*c.keys) {
         ASSERT_TRUE(door.wait_for(term, "Please select your username"));

@@ -241,6 +241,7 @@ ChildSetup setup_for(const LineDoorOptions& o) {
     s.args = o.args;
     s.cwd = o.cwd;
     s.env = o.env;
+    s.only_env = o.only_env;
     if (!o.controlling_tty.empty())
         s.tty = o.controlling_tty;
     else if (o.console)

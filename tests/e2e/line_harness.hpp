@@ -126,6 +126,7 @@ struct LineDoorOptions {
     std::vector<std::string> args;
     std::filesystem::path cwd;
     std::vector<std::pair<std::string, std::string>> env;
+    bool only_env = false;                     // `env` alone, nothing of the test's own
     VirtualTerminal* console = nullptr;        // the controlling terminal and fd 2
     std::string controlling_tty;               // instead of the console's (a caller's pty)
     int stdio = -1;                            // fds 0 and 1; -1: the controlling terminal

@@ -77,6 +77,24 @@ TEST(LineTelnet, FFhIsOneByteEachWayOnlyWhileTelnetIsOn) {
     }
 }
 
+// A subnegotiation that never ends (256 kB without IAC) leaves the caller
+// heard: the door gives it up and the caller's next key still answers.
+class LineTelnetDialects : public testing::TestWithParam<Dialect> {};
+
+TEST_P(LineTelnetDialects, AnEndlessSubnegotiationLeavesTheCallerHeard) {
+    WiredDoor d(Wiring::door32_telnet, true, {}, 1, {}, GetParam());
+    ASSERT_TRUE(d.both_show(question));
+    d.caller.send(bytes({IAC, SB, 31}));
+    const std::string flood(64 * 1024, 'z');
+    for (int i = 0; i < 4; ++i) d.caller.send(flood);
+    d.caller.send("y");
+    ASSERT_TRUE(d.both_show(alias_question));
+    EXPECT_TRUE(same_rows(d.sysop, d.caller.view()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, LineTelnetDialects, testing::Values(Dialect::ansi_bbs, Dialect::xterm),
+                         [](const auto& p) { return dialect_name(p.param); });
+
 TEST(LineTelnet, TheDoorAsTelnetServerMakesTheFirstOffer) {
     WiredDoor d(Wiring::local_stdio, true, {{"GABBLERY_TELNET", "on"}});
     ASSERT_TRUE(d.both_show(question));

@@ -1,7 +1,8 @@
 // Doors that share a node directory beyond the plain case: one killed with
-// SIGKILL (no exit steps ran), and a node directory on a FUSE mount, where
+// SIGKILL (no exit steps ran), a node directory on a FUSE mount, where
 // change notification does not reach and the periodic look carries the
-// lines.
+// lines, and two views of one directory (FUSE and the directory itself),
+// which do not see each other's locks.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "chat_nodes.hpp"
+#include "line_harness.hpp"
 
 namespace e2e {
 namespace {
@@ -86,6 +88,40 @@ TEST_F(NodeLife, LinesCrossANodeDirectoryOnFuse) {
         node(n).door->wait_exit();
     }
 }
+
+// A caller on a door that reaches the node directory through a FUSE view,
+// and one on a door that uses the directory itself: neither sees the
+// other's lock, yet each lists the other and gets the other's lines.
+struct ViewsOfOneShare : testing::TestWithParam<Dialect> {};
+
+TEST_P(ViewsOfOneShare, DoorsOnAFuseViewAndOnTheDirectoryListAndHearEachOther) {
+    WiredDoor direct(Wiring::stdio, true, {}, 2, {}, GetParam());
+    const FuseMount fuse(direct.site.node_dir, direct.site.dir / "share");
+    if (!fuse.mounted) GTEST_SKIP() << fuse.why;
+    WiredDoor viewed(Wiring::stdio, true, {}, 1, fuse.at, GetParam());
+    ASSERT_TRUE(viewed.to_chat_mode());
+    ASSERT_TRUE(direct.to_chat_mode());
+    direct.caller.send("from the directory\r");
+    ASSERT_TRUE(viewed.both_show("from the directory"));
+    viewed.caller.send("over the share\r");
+    ASSERT_TRUE(direct.both_show("over the share"));
+    for (WiredDoor* d : {&viewed, &direct}) {
+        d->caller.send("/");
+        ASSERT_TRUE(d->both_show("Choice"));
+        d->caller.send("l");
+        ASSERT_TRUE(d->both_show("End of list"));
+        for (const char* row : {"  1 ...... Remote", "  2 ...... Remote"})
+            EXPECT_TRUE(d->caller.view().contains(row)) << row << "\n" << d->caller.view().dump();
+        d->caller.send(" ");
+    }
+    for (WiredDoor* d : {&viewed, &direct}) {
+        d->door->kill(SIGTERM);
+        d->door->wait_exit();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, ViewsOfOneShare, testing::Values(Dialect::ansi_bbs, Dialect::xterm),
+                         [](const auto& p) { return dialect_name(p.param); });
 
 }  // namespace
 }  // namespace e2e

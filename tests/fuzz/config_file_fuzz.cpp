@@ -1,6 +1,6 @@
 // A configuration file of any content is read or refused with its start-up
 // message (exit code 0), never a fault; a file that opened is then read for
-// the chat door's lines 6 to 9 and its option lines without ending the door.
+// the chat door's lines 6 to 9 and its option lines, or refused the same way.
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         app::read_door_settings();
-    } catch (const Halted&) {
-        __builtin_trap();
+    } catch (const Halted& h) {
+        if (h.code != 0) __builtin_trap();
     }
     return 0;
 }

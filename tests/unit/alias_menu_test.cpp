@@ -19,36 +19,46 @@ protected:
 };
 
 TEST_F(AliasMenu, SelectionRows) {
-    caller_info.user_alias = "";
-    std::vector<std::string> rows;
-    int cursor_x = 0, cursor_y = 0;
-    fake_clock.at(1000, [&] {
-        for (int r = 1; r <= 13; ++r) rows.push_back(runs(r));
-        cursor_x = screen().cursor_x;
-        cursor_y = screen().cursor_y;
-        type_keys("2");
-    });
-    alias_selection();
     const std::string rule = "{0F}" + std::string(70, '\xC4');
-    const std::vector<std::string> expected = {
-        rule,
-        "{07}       Gabblery v0.01",
-        rule,
-        "",
-        "{07} [1{0F}] Ann Smith",
-        "{0F} [{07}2{0F}] Ann Smith",
-        "{0F} [{07}3{0F}] New Alias",
-        "",
-        "{0F} [{07}Q{0F}] Quit / Exit Gabblery v0.01",
-        "",
-        rule,
-        "{07}             Please select your username from the above ?",
-        rule,
+    const struct {
+        const char* alias;  // in the drop file
+        const char* row6;
+    } cases[] = {
+        {"Annie", "{0F} [{07}2{0F}] Annie"},
+        {"", ""},           // the name serves as both and is offered once
+        {"Ann Smith", ""},  // the same name twice is offered once
     };
-    EXPECT_EQ(rows, expected);
-    EXPECT_EQ(cursor_x, 59);
-    EXPECT_EQ(cursor_y, 12);
-    // Without a drop-file alias the name serves as both.
+    for (const auto& c : cases) {
+        caller_info.user_alias = c.alias;
+        std::vector<std::string> rows;
+        int cursor_x = 0, cursor_y = 0;
+        fake_clock.at(fake_clock.now_ms + 1000, [&] {
+            for (int r = 1; r <= 13; ++r) rows.push_back(runs(r));
+            cursor_x = screen().cursor_x;
+            cursor_y = screen().cursor_y;
+            type_keys("2");
+        });
+        alias_selection();
+        const std::vector<std::string> expected = {
+            rule,
+            "{07}       Gabblery v0.01",
+            rule,
+            "",
+            "{07} [1{0F}] Ann Smith",
+            c.row6,
+            "{0F} [{07}3{0F}] New Alias",
+            "",
+            "{0F} [{07}Q{0F}] Quit / Exit Gabblery v0.01",
+            "",
+            rule,
+            "{07}             Please select your username from the above ?",
+            rule,
+        };
+        EXPECT_EQ(rows, expected) << c.alias;
+        EXPECT_EQ(cursor_x, 59);
+        EXPECT_EQ(cursor_y, 12);
+    }
+    // Without a drop-file alias the name serves as both, and its key takes it.
     EXPECT_EQ(caller_info.user_alias, "Ann Smith");
     EXPECT_EQ(read("Whoson.1"), "Ann Smith\r\nCape Town\r\n0\r\n");
 }
@@ -106,6 +116,25 @@ TEST_F(AliasMenu, MainMenuScreen) {
     EXPECT_EQ(rows[13], std::string(70, '\xC4'));
     EXPECT_EQ(rows[15], " 55 Mins Remaining, Please enter your choice ?");
     EXPECT_EQ(rows[1].substr(0, 21), std::string(21, ' '));
+}
+
+// The menu counts down with the status line, and the sysop's F6 takes five.
+TEST_F(AliasMenu, MainMenuShowsTheMinutesLeft) {
+    session_state.alias = "Ann";
+    caller_info.minutes_allowed = 60;
+    std::vector<std::string> shown;
+    for (int minute = 1; minute <= 10; ++minute) fake_clock.at(minute * 60'000, [] { type_keys("x"); });  // redraws
+    fake_clock.at(10 * 60'000 + 500, [&] {
+        shown.push_back(row_text(16));
+        type_keys(extended(0x40) + "x");  // F6, then a redraw
+    });
+    fake_clock.at(10 * 60'000 + 1000, [&] {
+        shown.push_back(row_text(16));
+        type_keys("q");
+    });
+    EXPECT_EQ(ending_of([] { main_menu(); }), 0);
+    EXPECT_EQ(shown, (std::vector<std::string>{" 50 Mins Remaining, Please enter your choice ?",
+                                               " 45 Mins Remaining, Please enter your choice ?"}));
 }
 
 TEST_F(AliasMenu, MainMenuKeys) {

@@ -1,7 +1,9 @@
 // The door-attach messages and where the sockets live.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/attach_protocol.hpp"
 #include "platform/attach_socket.hpp"
@@ -45,6 +47,38 @@ TEST(AttachProtocol, HelloRoundTripsAndRejectsBrokenText) {
     EXPECT_EQ(back->caller, "J\xc3\xbcrgen Evil");  // a line end cannot shift the fields
     EXPECT_EQ(back->doing, "chat mode");
     for (const char* bad : {"", "1\n2", "x\n2\nc\nd", "1\n-\nc\nd"}) EXPECT_FALSE(attach_hello_decode(bad)) << bad;
+}
+
+// What a peer says is printed on the sysop's terminal: every control (C0,
+// DEL, C1 in UTF-8 or as a bare byte) and every byte that is not UTF-8 is
+// shown as ".", so no door can set a title, the clipboard or clear the screen.
+TEST(AttachProtocol, PeersTextIsPrintableWithEveryControlNeutralised) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"J\xc3\xbcrgen \xe2\x95\x90\xe2\x98\xba", "J\xc3\xbcrgen \xe2\x95\x90\xe2\x98\xba"},  // ü, ═, ☺ stay
+        {"\x1b]0;owned\x07"
+         "Bob",
+         ".]0;owned.Bob"},                                     // window title
+        {"\x1b]52;c;ZXZpbA==\x1b\\x", ".]52;c;ZXZpbA==.\\x"},  // clipboard
+        {"\x1b[2J\x1b[H", ".[2J.[H"},                          // clear screen
+        {std::string("a\x7f\r\n\t\0b", 7), "a.....b"},         // DEL, line ends, tab, NUL
+        {"\xc2\x9b"
+         "2J \xc2\x9d"
+         "0;t",
+         ".2J .0;t"},  // C1 CSI and OSC written in UTF-8
+        {"\x9b"
+         "2J\x90q",
+         ".2J.q"},                                                 // C1 as bare bytes
+        {"\xc3", "."},                                             // a cut sequence
+        {"\xc0\x9b\xe0\x80\x9b", "....."},                         // overlong forms of CSI
+        {"\xed\xa0\x80z", "...z"},                                 // a surrogate
+        {"\xf4\x90\x80\x80", "...."},                              // past U+10FFFF
+        {"\xc2\xa0\xf0\x9f\x98\x80", "\xc2\xa0\xf0\x9f\x98\x80"},  // U+00A0 and U+1F600 stay
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(attach_printable(in), out) << in;
+    const auto h = attach_hello_decode("1\n2\n\x1b]0;t\x07\n\x1b[2Jchat");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->caller, ".]0;t.");
+    EXPECT_EQ(h->doing, ".[2Jchat");
 }
 
 TEST(AttachProtocol, ScreenRoundTripsWithCursorShapeAndBells) {
@@ -101,6 +135,49 @@ TEST(AttachSocket, RuntimeDirectoryAndSocketNames) {
     EXPECT_EQ(attach_socket_pid("door-123.sock"), 123);
     for (const char* other : {"door-.sock", "door-12x.sock", "door-0.sock", ".making-12", "door-12.sock.bak"})
         EXPECT_FALSE(attach_socket_pid(other)) << other;
+}
+
+// Which runtime directories attach and the door refuse, and whose doors
+// attach takes from the rest.
+TEST(AttachSocket, RefusedDirectoriesAndTrustedUsers) {
+    const AttachDirFacts missing{}, own{true, false, true, 5}, others{true, false, true, 7}, link{true, true, false, 5},
+        file{true, false, false, 5}, roots{true, false, true, 0};
+    const struct {
+        const char* name;
+        AttachDirFacts facts;
+        std::optional<unsigned> required_owner;
+        std::string refusal;
+    } refusals[] = {
+        {"missing", missing, 5u, ""},
+        {"own", own, 5u, ""},
+        {"someone else's", others, 5u, "/d belongs to user 7, not to user 5"},
+        {"someone else's, any owner", others, std::nullopt, ""},
+        {"a link", link, std::nullopt, "/d is a symbolic link"},
+        {"a file", file, 5u, "/d is not a directory"},
+    };
+    for (const auto& c : refusals) EXPECT_EQ(attach_dir_refusal("/d", c.facts, c.required_owner), c.refusal) << c.name;
+
+    using Uids = std::vector<unsigned>;
+    const struct {
+        const char* name;
+        unsigned euid;
+        bool named;
+        AttachDirFacts facts;
+        Uids trusted;
+    } trust[] = {
+        {"a user, their own directory", 5, true, own, {5}},
+        {"a user naming someone else's", 5, true, others, {5}},
+        {"root naming a user's", 0, true, others, {0, 7}},
+        {"root naming its own", 0, true, roots, {0}},
+        {"root in a default place", 0, false, others, {0}},
+        {"root naming a link", 0, true, AttachDirFacts{true, true, false, 7}, {0}},
+    };
+    for (const auto& c : trust) {
+        EXPECT_EQ(attach_trusted_uids(c.euid, c.named, c.facts), c.trusted) << c.name;
+        const AttachPlace place{"/d", c.trusted, ""};
+        EXPECT_TRUE(attach_peer_trusted(place, c.euid)) << c.name;
+        EXPECT_FALSE(attach_peer_trusted(place, 9)) << c.name;
+    }
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 
 #include "../dead_socket.hpp"
 #include "../temp_dir.hpp"
+#include "door_fixture.hpp"
 #include "platform/attach_server.hpp"
 #include "platform/attach_socket.hpp"
 #include "platform/console.hpp"
 #include "platform/wait.hpp"
+#include "runtime/sysop_attach.hpp"
 
 namespace {
 using namespace platform;
@@ -173,6 +175,43 @@ TEST_F(AttachServer, AStartingDoorRemovesDeadSocketsOnly) {
     EXPECT_TRUE(std::filesystem::exists(socket));
     EXPECT_TRUE(std::filesystem::exists(stray));
     EXPECT_EQ(attach_live_sockets((dir.path / "run").string()), std::vector<std::string>{socket});
+}
+
+// A runtime directory that the door refuses (a link, a file, one it cannot
+// make, someone else's) leaves it without a socket, and says why in the
+// system log.
+class AttachRefused : public DoorFixture {};
+
+TEST_F(AttachRefused, TheDoorReportsWhyToTheSystemLog) {
+    TempDir scratch;
+    std::filesystem::create_directory(scratch.path / "real");
+    std::filesystem::create_directory_symlink(scratch.path / "real", scratch.path / "link");
+    scratch.write("file", "x");
+    std::filesystem::create_directory(scratch.path / "theirs");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        EXPECT_EQ(::chown((scratch.path / "theirs").c_str(), 4242, 4242), 0);
+    }
+    const std::string base = scratch.path.string();
+    const struct {
+        std::string dir, reason;
+        bool needs_root;  // only root gives a directory away
+    } cases[] = {
+        {base + "/link", base + "/link is a symbolic link", false},
+        {base + "/file", base + "/file is not a directory", false},
+        {base + "/file/run", base + "/file/run cannot be made (Not a directory)", false},
+        {base + "/theirs", base + "/theirs belongs to user 4242, not to user 0", true},
+    };
+    for (const auto& c : cases) {
+        if (c.needs_root && !root) continue;
+        syslog_lines().clear();
+        ::setenv("GABBLERY_RUNTIME_DIR", c.dir.c_str(), 1);
+        sysop_attach_start();
+        ::unsetenv("GABBLERY_RUNTIME_DIR");
+        EXPECT_EQ(syslog_lines(),
+                  std::vector<std::string>{"gabblery|3|node 0: gabblery attach cannot reach this door: " + c.reason});
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path / "real"), {}), 0);
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/session.hpp"
 #include "door_fixture.hpp"
 #include "live_node.hpp"
+#include "platform/life_lock.hpp"
 #include "runtime/door.hpp"
 #include "runtime/file_ops.hpp"
 
@@ -55,7 +56,11 @@ protected:
     void online(int node, const std::string& alias, const std::string& location = "", const std::string& speed = "0") {
         dir.write("Whoson." + std::to_string(node), alias + "\r\n" + location + "\r\n" + speed + "\r\n");
         live[node] = std::make_unique<LiveNode>(dir.file("Whoson." + std::to_string(node)));
+        mark_life(*live[node]);
     }
+    // What a door leaves on its presence file beside its lock: the mark
+    // that shows readers on this machine that they would see the lock.
+    static void mark_life(const LiveNode& n) { ASSERT_EQ(platform::life_mark_write(n.fd), 0); }
     // A message put into a slot of the own node by another door, which
     // rings the node's bell as a sender does.
     void arrive(const std::string& name, const std::string& bytes) {

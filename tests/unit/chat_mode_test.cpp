@@ -99,14 +99,15 @@ TEST_F(ChatMode, EntryIsAnnouncedToOtherConferenceMembersOnLineOnly) {
     dir.write("Confon.1", "");
     dir.write("CONFON.3", "");
     dir.write("Confon.2", "");  // a member whose door is not running
-    dir.write("Confon.9", "");  // above the highest node
+    dir.write("Confon.9", "");  // above the highest node, a member all the same
     online(3, "Cy");
+    online(9, "Nine");
     type_keys("/q");
     chat_mode();
     // The own node is a member, but its caller knows of the entry.
     EXPECT_EQ(screen_text().find("Automated System"), std::string::npos) << screen_text();
     EXPECT_EQ(read("Msg3.1"), "Automated System\r\nGabblery\r\nAnn has just entered CHAT Mode ... \r\n");
-    EXPECT_EQ(message_files(), std::set<std::string>{"Msg3.1"});
+    EXPECT_EQ(message_files(), (std::set<std::string>{"Msg3.1", "Msg9.1"}));
 }
 
 TEST_F(ChatMode, NoConferenceFileNoAnnouncement) {

@@ -36,8 +36,13 @@ TEST(CommandOptions, ReadsOptionsUpToTheConfigurationFile) {
         {{"--drop=/bbs/node3/DOOR.SYS", "door.cfg"}, Query::none, "/bbs/node3/DOOR.SYS", 1, false},
         {{"--drop", "/a", "--drop", "/b", "door.cfg"}, Query::none, "/b", 4, false},
         {{"--drop", "/a", "--help"}, Query::help, "/a", 2, false},
-        {{"--", "--help"}, Query::none, "", 1, false},        // a configuration file named --help
-        {{"door.cfg", "--help"}, Query::none, "", 0, false},  // after the file name: not an option
+        {{"--", "--help"}, Query::none, "", 1, false},  // a configuration file named --help
+        {{"door.cfg", "/L"}, Query::none, "", 0, false},
+        // After the file name an option is never taken, and never ignored.
+        {{"door.cfg", "--help"}, Query::none, "", 0, true},
+        {{"door.cfg", "--drop", "/x"}, Query::none, "", 0, true},
+        {{"--drop", "/a", "door.cfg", "/L", "--drop=/b"}, Query::none, "/a", 2, true},
+        {{"--", "door.cfg", "--drop"}, Query::none, "", 1, false},
         {{"--drop"}, Query::none, "", 0, true},
         {{"--drop="}, Query::none, "", 0, true},
         {{"--hlep", "door.cfg"}, Query::none, "", 0, true},
@@ -51,6 +56,9 @@ TEST(CommandOptions, ReadsOptionsUpToTheConfigurationFile) {
         EXPECT_EQ(o.taken, c.taken) << name;
     }
     EXPECT_EQ(parse({"--hlep"}).error, "\xfe ERROR: Unknown option '--hlep' (gabblery --help lists them)!");
+    EXPECT_EQ(parse({"door.cfg", "--drop", "/x"}).error,
+              "\xfe ERROR: Unknown option '--drop' after the configuration file (options come first; gabblery --help "
+              "lists them)!");
 }
 
 TEST(CommandOptions, DropDirectoryOfADirectoryOrAFile) {
@@ -137,6 +145,31 @@ TEST_F(DropOption, TheBbsTypeStillComesFromLineOne) {
     EXPECT_EQ(start({"--drop", node2, cfg}), -1) << screen_text();
     EXPECT_EQ(caller_info.user_name, "Door Caller");  // DOOR32.SYS, not the DOOR.SYS beside it
     EXPECT_EQ(caller_info.node_number, 5);
+}
+
+// A drop file named on the command line is read itself, whatever its
+// name; a file of the format's usual name beside it is another caller's.
+TEST_F(DropOption, NamingAFileReadsThatFile) {
+    const std::string node2 = node_dir(2, "DOOR.SYS");
+    const std::string dorinfo =
+        "BBS\r\nSy\r\nSop\r\nCOM0\r\n0 BAUD,N,8,1\r\n0\r\nDora\r\nInfo\r\nOslo\r\n1\r\n10\r\n30\r\n";
+    dir.write("node2/DORINFO1.DEF", "stale\r\n");
+    dir.write("node2/DORINFO3.DEF", dorinfo);
+    EXPECT_EQ(start({"--drop", node2 + "/DORINFO3.DEF", config("RBBS")}), -1) << screen_text();
+    EXPECT_EQ(caller_info.user_name, "Dora Info");
+    EXPECT_EQ(caller_info.node_number, 3);  // as its name says
+
+    SetUp();
+    dir.write("node2/caller.sys", crlf_lines(door_sys_lines("COM0:", "", 6, "Named Caller")));
+    EXPECT_EQ(start({"--drop=" + node2 + "/caller.sys", config("GAP")}), -1) << screen_text();
+    EXPECT_EQ(caller_info.user_name, "Named Caller");
+    EXPECT_EQ(caller_info.node_number, 6);
+
+    SetUp();
+    EXPECT_EQ(start({"--drop", node2 + "/gone.sys", config("GAP")}), 0);
+    ASSERT_EQ(syslog_lines().size(), 1u);
+    EXPECT_NE(syslog_lines()[0].find("--drop names '" + node2 + "/gone.sys', which does not exist"), std::string::npos)
+        << syslog_lines()[0];
 }
 
 TEST_F(DropOption, ABadOptionIsAStartUpFailure) {

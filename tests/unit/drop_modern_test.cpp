@@ -49,18 +49,20 @@ CallerInfo tribbs_expected(std::string_view variant) {
     if (variant == "local") {
         c.user_name = "Charles Babbage";
         c.user_alias = "Sysop";
+        c.user_location = "London, UK";
         c.security_level = 255;
         c.minutes_allowed = 120;
         return c;
     }
     c.user_name = "Ada Lovelace";
     c.user_alias = "Enchantress";
+    c.user_location = "London, UK";
     c.security_level = 110;
     c.minutes_allowed = 59;
     c.node_number = 2;
     c.com_port = 1;
     c.baud_rate = 38400;
-    return c;  // the city on line 9 is not taken
+    return c;
 }
 
 TEST_F(DropModern, TribbsFields) {
@@ -70,6 +72,7 @@ TEST_F(DropModern, TribbsFields) {
                      {"local session, tribbs.sys", "local", {}, nullptr},
                      {"LF line ends", "telnet", {}, nullptr, true},
                      {"y in lower case", "telnet", {{6, "y"}}, [](CallerInfo& c) { c.ansi_enabled = false; }},
+                     {"no city", "telnet", {{9, ""}}, [](CallerInfo& c) { c.user_location = ""; }},
                  });
 }
 
@@ -103,6 +106,11 @@ TEST_F(DropModern, Door32Fields) {
                      {"serial caller", "serial", {}, nullptr},
                      {"emulation 2 is ANSI and above", "serial", {{10, "2"}}, [](CallerInfo& c) { c.ansi_enabled = true; }},
                      {"unknown comm type: local", "serial", {{1, "5"}}, [](CallerInfo& c) { c.baud_rate = 0; }},
+                     {"WWIV writes seconds", "serial", {{4, "WWIV"}, {9, "480"}}, [](CallerInfo& c) { c.minutes_allowed = 8; }},
+                     {"WWIV with its version, part minutes dropped", "serial", {{4, "wwiv 5.9"}, {9, "539"}},
+                      [](CallerInfo& c) { c.minutes_allowed = 8; }},
+                     {"a name that only begins like WWIV", "serial", {{4, "WWIVNET Hub"}, {9, "480"}},
+                      [](CallerInfo& c) { c.minutes_allowed = 480; }},
             // clang-format on
         });
 }

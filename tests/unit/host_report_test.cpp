@@ -7,11 +7,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../temp_dir.hpp"
 #include "door_fixture.hpp"
+#include "platform/host_report.hpp"
 #include "runtime/door_exit.hpp"
 
 namespace {
@@ -67,6 +70,31 @@ TEST_F(HostReport, StartupFailureAlsoGoesToStandardErrorAndTheSystemLog) {
     EXPECT_EQ(rows_holding("\xFE ERROR: Unable to open file 'Door.cfg'!"), 1);
 }
 
+// Each kind of report at its own priority; the log file's line carries the
+// local time with its offset, whatever the zone.
+TEST_F(HostReport, PrioritiesAndTheLogFileLine) {
+    caller_info.node_number = 4;
+    door_log("session start: caller 'Ann'", ReportLevel::info);
+    {
+        CapturedStderr err;
+        door_startup_warning("\xFE Warning: w");
+    }
+    EXPECT_EQ(syslog_lines(), (std::vector<std::string>{
+                                  "gabblery|" + std::to_string(LOG_INFO) + "|node 4: session start: caller 'Ann'",
+                                  "gabblery|" + std::to_string(LOG_WARNING) + "|node 4: " + bullet + " Warning: w",
+                              }));
+    const char* zone = std::getenv("TZ");
+    const std::string saved = zone ? zone : "";
+    for (const auto& [tz, expected] : {std::pair{"UTC0", "2001-09-09T01:46:40+0000 gabblery[42]: x\n"},
+                                       std::pair{"XST-2", "2001-09-09T03:46:40+0200 gabblery[42]: x\n"}}) {
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+        EXPECT_EQ(platform::log_file_line("x", 1'000'000'000, 42), expected) << tz;
+    }
+    zone ? ::setenv("TZ", saved.c_str(), 1) : ::unsetenv("TZ");
+    ::tzset();
+}
+
 // The exit steps meet the failure of the start again: one report. Another
 // failure while ending is reported all the same.
 TEST_F(HostReport, FatalErrorIsReportedOnce) {
@@ -104,7 +132,7 @@ TEST_F(HostReport, FatalErrorIsReportedOnce) {
 }
 
 // A stdio door's caller may be on standard error: the report stays off it
-// and goes to the system log only.
+// and goes to the system log only; the caller gets the one plain line.
 TEST_F(HostReport, StandardErrorThatMayBeTheCallersLineIsLeftAlone) {
     serial_attach(nullptr);  // the line is not open yet
     ::setenv("GABBLERY_COM1", "stdio", 1);
@@ -112,7 +140,7 @@ TEST_F(HostReport, StandardErrorThatMayBeTheCallersLineIsLeftAlone) {
     EXPECT_EQ(ending_of([] { door_startup_failure("\xFE ERROR: x"); }), 0);
     err.restore();
     ::unsetenv("GABBLERY_COM1");
-    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(err.text(), caller_cannot_start_line);
     EXPECT_EQ(syslog_lines().size(), 1u);
 }
 

@@ -3,6 +3,7 @@
 // nodes posting at once, also with one of them killed in the middle.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,11 @@
 namespace {
 
 class ManyNodes : public ChatFixture {};
+
+std::string read_text(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 ino_t inode_of(const std::filesystem::path& p) {
     struct stat st {};
@@ -135,6 +141,8 @@ TEST_F(ManyNodes, AGoneNodeIsNotListedNorPostedTo) {
         d.write("Whoson.3", "Cy\r\nRome\r\n0\r\n");
         LiveNode bob(d.file("Whoson.2"));
         LiveNode cy(d.file("Whoson.3"));
+        mark_life(bob);
+        mark_life(cy);
         cy.die();
         post_to_all_nodes("hello");
         EXPECT_TRUE(d.has("Msg2.1"));
@@ -306,6 +314,86 @@ TEST_F(ManyNodes, NodesPostingAtOnceGetEveryLineExactlyOnce) {
             EXPECT_EQ(now, victims_slots) << "posted to a gone node";
             EXPECT_TRUE(std::filesystem::exists(d.path / ("Whoson." + std::to_string(victim))));
         }
+    }
+}
+
+// Doors that may open few descriptors, each with its bell open as in chat
+// mode: what they keep open for speed (presence files tested before, bells
+// rung before) stays below the limit, so every line reaches every node and
+// every door's exit sweep still lists the directory. The same as 255 doors
+// under a limit of 256, on a smaller scale.
+TEST_F(ManyNodes, UnderASmallDescriptorLimitEveryLineArrivesAndNothingIsLeft) {
+    constexpr int nodes = 40, limit = 48, senders = 5, each = 10;
+    TempDir d;
+    door_config.node_dir = d.prefix();
+    door_config.highest_node = nodes;
+    std::vector<pid_t> children;
+    for (int k = 1; k <= nodes; ++k) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int code = 0;
+            try {
+                const struct rlimit r { limit, limit };
+                if (::setrlimit(RLIMIT_NOFILE, &r) != 0) ::_exit(3);
+                go_remote();
+                become(k, "node" + std::to_string(k), "Here");
+                if (platform::bell_open(node_bell_name(std::to_string(k))) != 0) ::_exit(4);
+                presence_write();
+                line.sent.clear();
+                while (!std::filesystem::exists(d.path / "go")) ::usleep(1000);
+                const int expected = (k <= senders ? senders - 1 : senders) * each;
+                int got = 0;
+                const auto take = [&] {
+                    platform::bell_take_rings();
+                    collect_messages();
+                    const std::string shown = transcript();
+                    got = 0;
+                    for (std::size_t at = 0; (at = shown.find("\xC0 line", at)) != std::string::npos; ++at) ++got;
+                };
+                if (k <= senders)
+                    for (int i = 0; i < each; ++i) {
+                        post_to_all_nodes("line " + std::to_string(i));
+                        take();
+                    }
+                const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (got < expected && std::chrono::steady_clock::now() < give_up) {
+                    take();
+                    ::usleep(2000);
+                }
+                d.write("got." + std::to_string(k), std::to_string(got));
+                // Every door stays until all have their lines, then ends.
+                while (!std::filesystem::exists(d.path / "end")) ::usleep(1000);
+                platform::bell_close();
+                node_files_sweep();
+                code = got == expected ? 0 : 2;
+            } catch (...) {
+                code = 1;
+            }
+            ::_exit(code);
+        }
+        children.push_back(pid);
+    }
+    const auto all = [&](const std::string& stem) {
+        for (int k = 1; k <= nodes; ++k)
+            if (!std::filesystem::exists(d.path / (stem + std::to_string(k)))) return false;
+        return true;
+    };
+    while (!all("Whoson.")) ::usleep(1000);
+    d.write("go", "");
+    // A door out of descriptors cannot even say how many lines it got.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (!all("got.") && std::chrono::steady_clock::now() < give_up) ::usleep(1000);
+    d.write("end", "");
+    for (int k = 1; k <= nodes; ++k) {
+        int status = 0;
+        ::waitpid(children[k - 1], &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "node " << k << " status " << status << " lines "
+            << (d.has("got." + std::to_string(k)) ? read_text(d.path / ("got." + std::to_string(k))) : "?");
+    }
+    for (const auto& e : std::filesystem::directory_iterator(d.path)) {
+        const std::string n = e.path().filename().string();
+        EXPECT_TRUE(n == "go" || n == "end" || n.starts_with("got.")) << n << " left behind";
     }
 }
 

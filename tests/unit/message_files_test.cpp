@@ -123,7 +123,9 @@ TEST_F(MessageFiles, LinesLostToFullSlotsAreToldOnce) {
     EXPECT_TRUE(names().empty());
 }
 
-TEST_F(MessageFiles, PostGoesToEveryOtherOnLineNodeUpToTheHighest) {
+// Line 6 does not hide a node that is there: BBS packages that number nodes
+// by connection run nodes above it.
+TEST_F(MessageFiles, PostGoesToEveryOtherOnLineNodeAboveTheHighestToo) {
     const struct {
         const char* name;
         int own;
@@ -131,9 +133,9 @@ TEST_F(MessageFiles, PostGoesToEveryOtherOnLineNodeUpToTheHighest) {
         std::int16_t highest;
         std::set<std::string> expected;  // message files afterwards
     } cases[] = {
-        {"middle node", 2, "Cape Town", 4, {"Msg1.1", "Msg4.1"}},
-        {"own node is the highest", 4, "", 4, {"Msg1.1", "Msg2.1"}},
-        {"highest node 0", 1, "Cape Town", 0, {}},
+        {"middle node", 2, "Cape Town", 4, {"Msg1.1", "Msg4.1", "Msg5.1"}},
+        {"own node is the highest", 4, "", 4, {"Msg1.1", "Msg2.1", "Msg5.1"}},
+        {"own node above the highest", 5, "Cape Town", 2, {"Msg1.1", "Msg2.1", "Msg4.1"}},
     };
     for (const auto& c : cases) {
         TempDir d;
@@ -167,7 +169,7 @@ TEST_F(MessageFiles, ScanShowsInSlotOrderAndDeletesWhatItShows) {
     dir.write("Msg1.03", "not slot 3\r\n\r\n\r\n");
     collect_messages();
     EXPECT_EQ(transcript(), "Bob, Local Logon.\n\xC0 first\n"
-                            "Bob, .\n\xC0 second\n"
+                            "Bob.\n\xC0 second\n"  // no origin: no comma either
                             "Cy, Oslo.\n\xC0 seventh\n"
                             "Cy, Oslo.\n\xC0 behind a gap\n");
     EXPECT_EQ(names(), (std::set<std::string>{"Msg2.1", "Msg1.x", "Msg1.03"}));

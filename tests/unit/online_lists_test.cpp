@@ -78,7 +78,7 @@ TEST_F(OnlineLists, HeaderAndRowsOfPageOne) {
     door_config.highest_node = 4;
     online(1, "Ann", "Cape Town", "14400");
     online(3, "Cy", "", "0");
-    online(5, "Above", "", "0");  // above the highest node
+    online(5, "Above", "", "0");  // above the highest node: listed all the same
     type_keys(" ");
     list_all_users();
     const std::vector<std::string> expected = {
@@ -92,6 +92,7 @@ TEST_F(OnlineLists, HeaderAndRowsOfPageOne) {
             std::string(9, '\xCD') + "\xBE",
         "  1 ...... Ann ....................... Cape Town ................... 14400",
         "  3 ...... Cy ........................ Local Logon ................. Local",
+        "  5 ...... Above ..................... Local Logon ................. Local",
         "",
         end_line,
     };
@@ -101,6 +102,27 @@ TEST_F(OnlineLists, HeaderAndRowsOfPageOne) {
     EXPECT_EQ(screen().at(1, 1).attr, 0x0F);
     EXPECT_EQ(row_text(4).size(), 78u);
     EXPECT_TRUE(platform::console().keys.empty());
+}
+
+// The list reads the node directory once and takes every name that is a
+// node's presence file in any letter case, in node order; names that only
+// look like one are no node.
+TEST_F(OnlineLists, FindsEveryNodesPresenceFileByName) {
+    door_config.highest_node = 2;
+    online(12, "Twelve");
+    dir.write("WHOSON.3", "Three\r\n\r\n0\r\n");
+    live[3] = std::make_unique<LiveNode>(dir.file("WHOSON.3"));
+    for (const char* decoy : {"Whoson.05", "Whoson.1x", "Whoson.", "Whoson.99999", "Msg1.1", "xWhoson.4"})
+        dir.write(decoy, "Decoy\r\n\r\n0\r\n");
+    for (int i = 0; i < 2000; ++i) dir.write("unrelated." + std::to_string(i), "");
+    type_keys(" ");
+    list_all_users();
+    const std::vector<std::string> lines = lines_of(transcript());
+    const std::vector<std::string> rows(lines.begin() + 6, lines.end() - 2);
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "  3 ...... Three ..................... Local Logon ................. Local",
+                        "  12 ..... Twelve .................... Local Logon ................. Local",
+                    }));
 }
 
 TEST_F(OnlineLists, Paging) {

@@ -10,6 +10,13 @@
 
 namespace {
 
+// The text of a dialog's closing lines, one per line end.
+std::string closing_text(DialogEnd closing) {
+    std::string text;
+    for (const Run& r : closing) text += std::string(r.text) + (r.end == line_end ? "\n" : "");
+    return text;
+}
+
 class PrivateKick : public ChatFixture {
 protected:
     void SetUp() override {
@@ -47,29 +54,37 @@ TEST_F(PrivateKick, NodeTextMustNameAPresenceFileAsTyped) {
 }
 
 TEST_F(PrivateKick, RecipientScreens) {
+    online(4, "Dee", "", "33600");  // a remote caller whose BBS gave no location
     const struct {
         const char* node;
         bool kick;
         std::vector<std::string> rows;
+        const char* recipient;  // row 5's runs
     } cases[] = {
         {"2",
          false,
          {"Send Private Message :", std::string(23, '\xC4'), "", "Node # 2", "Recipient : Bob, Oslo.", "",
-          "Are the above recipient details correct ? (y/N) No", "", "Returning to Chat Mode ..."}},
+          "Are the above recipient details correct ? (y/N) No", "", ""},
+         "{0F}Recipient : {0E}Bob{0F}, {0E}Oslo{0F}."},
         {"3",
          true,
          {"Kick User Off Gabblery :", std::string(24, '\xC4'), "", "Node # 3", "Recipient : Cy, Local User.", "",
           "Are the above recipient details correct ? (y/N)", "Confirming the above will kick the user off gabblery!",
-          "No", "", "Returning to Chat Mode ..."}},
+          "No", "", ""},
+         "{0F}Recipient : {0E}Cy{0F}, {0E}Local User{0F}."},
+        {"4",
+         false,
+         {"Send Private Message :", std::string(23, '\xC4'), "", "Node # 4", "Recipient : Dee.", ""},
+         "{0F}Recipient : {0E}Dee{0F}."},
     };
     for (const auto& c : cases) {
         type_keys(std::string(c.node) + "\r\r");  // Enter answers No
-        c.kick ? ask_kick_target() : ask_private_recipient();
+        // What the caller reads once back in chat mode.
+        EXPECT_EQ(closing_text(c.kick ? ask_kick_target() : ask_private_recipient()), "Returning to Chat Mode ... \n");
         std::vector<std::string> rows;
         for (int r = 1; r <= static_cast<int>(c.rows.size()); ++r) rows.push_back(row_text(r));
         EXPECT_EQ(rows, c.rows) << c.node;
-        EXPECT_EQ(runs(5), "{0F}Recipient : {0E}" + std::string(c.kick ? "Cy" : "Bob") + "{0F}, {0E}" +
-                               (c.kick ? "Local User" : "Oslo") + "{0F}.");
+        EXPECT_EQ(runs(5), c.recipient);
     }
     EXPECT_TRUE(names().count("Msg2.1") == 0 && names().count("Msg3.1") == 0);
 }
@@ -92,27 +107,34 @@ TEST_F(PrivateKick, OnlyYesConfirms) {
 TEST_F(PrivateKick, PrivateMessageReachesOnlyItsRecipient) {
     caller_info.user_location = "";
     type_keys("2\ry" + std::string(250, 'z') + "\r");
-    ask_private_recipient();
-    EXPECT_EQ(read("Msg2.1"), "Ann\r\nLocal Logon\r\nPRIVATE : " + std::string(245, 'z') + "\r\n");
+    EXPECT_EQ(closing_text(ask_private_recipient()), "Message Sent ... \n");
+    // A remote caller whose BBS gave no location sends none.
+    EXPECT_EQ(read("Msg2.1"), "Ann\r\n\r\nPRIVATE : " + std::string(245, 'z') + "\r\n");
     EXPECT_FALSE(dir.has("Msg3.1"));
     EXPECT_FALSE(dir.has("Msg1.1"));
     // The editor keeps what fits behind "PRIVATE : " and rings for the rest.
-    EXPECT_NE(transcript().find("Message > " + std::string(245, 'z') + "\a\nMessage Sent ... \n"), std::string::npos)
-        << transcript();
+    EXPECT_TRUE(transcript().ends_with("Message > " + std::string(245, 'z') + "\a\n")) << transcript();
 
     // The recipient shows it like any message; node 3 has nothing.
     line.sent.clear();
     become(2, "Bob", "Oslo");
     collect_messages();
-    EXPECT_EQ(transcript(), "Ann, Local Logon.\n\xC0 PRIVATE : " + std::string(245, 'z') + "\n");
+    EXPECT_EQ(transcript(), "Ann.\n\xC0 PRIVATE : " + std::string(245, 'z') + "\n");
+}
+
+TEST_F(PrivateKick, OnlyALocalSessionSendsLocalLogon) {
+    caller_info.user_location = "";
+    caller_info.baud_rate = 0;
+    type_keys("2\rypsst\r");
+    ask_private_recipient();
+    EXPECT_EQ(read("Msg2.1"), "Ann\r\nLocal Logon\r\nPRIVATE : psst\r\n");
 }
 
 TEST_F(PrivateKick, EmptyOrMarkerTextIsAborted) {
     for (const std::string& text : {std::string(), std::string(kick_order_marker)}) {
         line.sent.clear();
         type_keys("2\ry" + text + "\r");
-        ask_private_recipient();
-        EXPECT_NE(transcript().find("Message Aborted!\n\nReturning to Chat Mode ... \n"), std::string::npos);
+        EXPECT_EQ(closing_text(ask_private_recipient()), "Message Aborted!\n\nReturning to Chat Mode ... \n");
     }
     EXPECT_FALSE(dir.has("Msg2.1"));
 }
@@ -133,8 +155,8 @@ TEST_F(PrivateKick, KickEndsTheTargetsDoor) {
     online(1, "Ann");
     dir.write("Msg3.1", "Ann\r\n\r\nfor Cy\r\n");
     type_keys("2\ry");
-    ask_kick_target();
-    EXPECT_NE(transcript().find("Yes\n\nKicking Off User ... \n"), std::string::npos);
+    EXPECT_EQ(closing_text(ask_kick_target()), "Kicking Off User ... \n");
+    EXPECT_TRUE(transcript().ends_with("Yes\n\n")) << transcript();
     EXPECT_EQ(read("Msg2.1"),
               "Ann\r\n" + std::string(kick_sender_marker) + "\r\n" + std::string(kick_order_marker) + "\r\n");
 

@@ -3,13 +3,17 @@
 // limit, the inactivity limit and carrier still act, within a tick of the
 // fake clock; and the ring takes from the line only what it has room for.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "door_fixture.hpp"
+#include "platform/line_fd.hpp"
 #include "runtime/door_input.hpp"
 #include "runtime/serial.hpp"
 #include "runtime/serial_ring.hpp"
@@ -121,6 +125,76 @@ TEST_F(HeldOutput, ASlowReaderIsNoInactivity) {
     EXPECT_GE(fake_clock.now_ms, 300'000);
 }
 
+// A caller on a socket who stops reading, with the socket full already:
+// 300 lines for the caller (30 kB, more than the line's queue holds, so
+// some wait to be queued and some wait in the queue) are all delivered in
+// order once the caller reads again, and a caller who never reads again is
+// ended as inactive at the limit, however many lines keep coming.
+TEST_F(HeldOutput, ACallerWhoStopsReadingLosesNothingAndIsEndedAtTheLimit) {
+    const struct {
+        const char* name;
+        std::int64_t reads_again_at;  // negative: never
+    } cases[] = {
+        {"reads again after 150 s", 150'000},
+        {"reads again after 170 s", 170'000},
+        {"never reads again", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_afresh();
+        int ends[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends), 0);
+        const std::string filler(4096, '.');
+        std::size_t prefilled = 0;
+        for (ssize_t n; (n = ::write(ends[0], filler.data(), filler.size())) > 0;)
+            prefilled += static_cast<std::size_t>(n);
+        auto socket_line = platform::fd_line({ends[0], ends[0], false}, {});
+        serial_attach(socket_line.get());
+        std::string got;
+        const auto read_all = [&] {
+            char buffer[65536];
+            for (ssize_t n; (n = ::read(ends[1], buffer, sizeof buffer)) > 0;)
+                got.append(buffer, static_cast<std::size_t>(n));
+        };
+        std::function<void()> reading = [&] {
+            read_all();
+            fake_clock.at(fake_clock.now_ms + 100, reading);
+        };
+        if (c.reads_again_at >= 0) fake_clock.at(c.reads_again_at, reading);
+        std::string lines;
+        int code = -1;
+        try {
+            for (int i = 0; i < 300; ++i) {
+                const std::string text = "line " + std::to_string(i) + std::string(90, '-') + "\r\n";
+                lines += text;
+                for (char ch : text) serial_send_byte(static_cast<std::uint8_t>(ch));
+                serial_flush();  // the chat loop's wait for the next line
+            }
+        } catch (const Halted& h) {
+            code = h.code;
+        } catch (const NeverEnded&) {
+        }
+        if (c.reads_again_at >= 0) {
+            EXPECT_EQ(code, -1) << screen_text();
+            read_all();
+            const std::string shown = got.substr(std::min(prefilled, got.size()));
+            const std::size_t differs = static_cast<std::size_t>(
+                std::mismatch(shown.begin(), shown.end(), lines.begin(), lines.end()).first - shown.begin());
+            EXPECT_TRUE(shown == lines) << shown.size() << " of " << lines.size() << " bytes, the first wrong at "
+                                        << differs << ", where \"" << lines.substr(differs, 10) << "\" belongs";
+        } else {
+            EXPECT_EQ(code, 0);
+            EXPECT_NE(screen_text().find("Keyboard input time has expired!"), std::string::npos) << screen_text();
+            EXPECT_GE(fake_clock.now_ms, 180'000);
+            EXPECT_LE(fake_clock.now_ms, 182'000 + 1'100);
+        }
+        serial_attach(&line);
+        socket_line.reset();
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+}
+
 // Counts the door's sleeps; the fake clock does the rest.
 struct CountingClock final : platform::Clock {
     platform::FakeClock& inner;
@@ -147,7 +221,8 @@ TEST_F(HeldOutput, AHeldWaitSleepsUntilSomethingCanChange) {
     } cases[] = {
         // At once, at 60 and 120 seconds, and the carrier lost at 150.
         {"XOFF, served", true, true, 4},
-        // And the first byte giving up once its budget is spent.
+        // The same: the hook, not a byte's budget, bounds the wait (one
+        // more look is allowed for the room to write that never comes).
         {"full side, served", false, true, 5},
         {"XOFF, no hook", true, false, 1},
         // Two bytes, each giving up once its budget is spent.

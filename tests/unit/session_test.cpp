@@ -154,14 +154,22 @@ TEST_F(Session, ReadDoorSettingsConvertsByValue) {
     EXPECT_EQ(door_config.node_dir, "/nonexistent/nodes");
     EXPECT_EQ(door_config.kick_level, 65535);
 
+    // A file that ends early is no longer read as zeros and the current
+    // directory: the door does not start.
     dir.write("short.cfg", "GAP\r\nx\r\n\r\n\r\n0\r\n");
     const std::string short_cfg = dir.file("short.cfg");
     argv[1] = const_cast<char*>(short_cfg.c_str());
-    door_config.node_dir = "stale";
-    read_door_settings();
-    EXPECT_EQ(door_config.highest_node, 0);
-    EXPECT_EQ(door_config.node_dir, "");
-    EXPECT_EQ(door_config.kick_level, 0);
+    try {
+        read_door_settings();
+        FAIL() << "the door went on";
+    } catch (const Halted& h) {
+        EXPECT_EQ(h.code, 0);
+    }
+    ASSERT_EQ(syslog_lines().size(), 1u);
+    EXPECT_NE(syslog_lines()[0].find("Error in configuration file '" + short_cfg +
+                                     "'! Line 6 is missing: the file has 5 lines, and 9 are needed."),
+              std::string::npos)
+        << syslog_lines()[0];
 }
 
 TEST_F(Session, WelcomeIgnoresOtherKeysAndAcceptsLowerCase) {

@@ -16,6 +16,12 @@ std::string bytes(std::initializer_list<int> list) {
     return s;
 }
 
+std::string repeat_bytes(std::size_t times, std::initializer_list<int> list) {
+    std::string one = bytes(list), all;
+    for (std::size_t i = 0; i < times; ++i) all += one;
+    return all;
+}
+
 struct Decoded {
     std::string data, reply;
 };
@@ -72,6 +78,35 @@ TEST(Telnet, AnUnfinishedSubnegotiationKeepsSwallowingAcrossReads) {
     EXPECT_EQ(data, "a");
     t::decode(d, {reinterpret_cast<const std::uint8_t*>(second.data()), second.size()}, data, reply);
     EXPECT_EQ(data, "ab");
+}
+
+// A subnegotiation that never ends is given up after its bound (the option
+// byte and what follows, IAC IAC counted once), and the bytes beyond it are
+// the caller's data again; one within the bound is swallowed whole.
+TEST(Telnet, AnOverlongSubnegotiationIsDroppedAndReadingGoesOn) {
+    const std::string open = bytes({255, 250, 31});
+    const std::size_t bound = t::max_subnegotiation;
+    const struct {
+        const char* name;
+        std::string in, data;
+    } cases[] = {
+        {"unterminated, then text", open + std::string(bound - 1, 'n') + "hello", "hello"},
+        {"2 MB without IAC, then text", open + std::string(bound - 1, 'z') + std::string(2'000'000, 'y') + "\rhi",
+         std::string(2'000'000, 'y') + "\rhi"},
+        {"full length, then its end", open + std::string(bound - 1, 'n') + bytes({255, 240}) + "ok", "ok"},
+        {"IAC IAC pairs inside count once", open + repeat_bytes(bound - 1, {255, 255}) + bytes({255, 240}) + "ok",
+         "ok"},
+        {"a second one after a dropped one",
+         open + std::string(bound - 1, 'n') + "a" + open + "x" + bytes({255, 240}) + "b", "ab"},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t piece : {c.in.size() + 1, std::size_t{1}, std::size_t{7}}) {
+            if (piece == 1 && c.in.size() > 100'000) continue;
+            const Decoded d = decode_in_pieces(c.in, piece);
+            EXPECT_EQ(d.data, c.data) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(d.reply, "") << c.name;
+        }
+    }
 }
 
 TEST(Telnet, ServerOfferIsAcknowledgedWithoutFurtherTalk) {
