@@ -41,6 +41,13 @@ void settle_bell() {
     if (std::exchange(live.bell_owed, false)) door_beep();
 }
 
+// A character in column 80 of the last row scrolls the console at once, while
+// a terminal of the xterm kind waits in column 80 for the next character: a
+// blank and a backspace make it wrap too, and leave nothing to see.
+void settle_wrap() {
+    if (ansi() && !live.text.empty() && (chat_line_lead + live.text.size()) % chat_line_columns == 0) door_write(" \b");
+}
+
 void open_line() {
     live.open = live.on_screen = true;
     live.text.clear();
@@ -106,6 +113,7 @@ void live_line_key(std::uint8_t key) {
     live.shape.text = live.text.size();
     const char shown = static_cast<char>(caller_key_shown(key));
     door_write(std::string_view(&shown, 1));
+    settle_wrap();
 }
 
 void live_line_take_off() {
@@ -122,6 +130,7 @@ void live_line_put_back() {
     live.on_screen = true;
     live.shape.start_column = door_where_x();
     write_chat_prompt(chat_line_shown(live.text));
+    settle_wrap();
 }
 
 }  // namespace app

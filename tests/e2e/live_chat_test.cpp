@@ -69,11 +69,13 @@ struct LiveChat : testing::TestWithParam<Dialect> {
     void expect_redrawn_below(const std::string& arrived, const std::string& typed) {
         const VirtualTerminal& v = typist.caller.view();
         const int arrived_row = v.find_row(shown_lead + arrived);
-        const int header = v.find_row(chat_prompt);
         ASSERT_GT(arrived_row, 0) << v.dump();
-        EXPECT_EQ(header, arrived_row + 1) << v.dump();
-        EXPECT_EQ(rows_holding(v, chat_prompt), 1) << "the unfinished line stayed\n" << v.dump();
+        const int header = arrived_row + 1;
+        EXPECT_NE(v.row_text(header).find(chat_prompt), std::string::npos) << v.dump();
         const std::vector<std::string> rows = typed_rows(typed);
+        int copies = 0;
+        for (int row = 1; row <= v.rows(); ++row) copies += v.row_text(row) == rows.front();
+        EXPECT_EQ(copies, 1) << "the unfinished line stayed\n" << v.dump();
         for (std::size_t i = 0; i < rows.size(); ++i)
             EXPECT_EQ(v.row_text(header + 1 + static_cast<int>(i)), rows[i]) << v.dump();
         const std::size_t used = 3 + typed.size();
@@ -162,6 +164,35 @@ TEST_P(LiveChat, OneCharacterIsALineAndNoneIsNot) {
     // Keys go on as before: a slash still opens the menu.
     typist.caller.send("/");
     EXPECT_TRUE(typist.both_show("Choice >"));
+}
+
+// At the foot of the scrolling area, where the text row fills to column 80
+// and the next row is one the screen scrolls in, and back over that wrap.
+TEST_P(LiveChat, AFullRowAtTheFootOfTheScreenIsRedrawnAndErasedAlike) {
+    for (int i = 0; i < 12; ++i) {
+        typist.caller.send("own line " + std::to_string(i) + "\r");
+        ASSERT_TRUE(sender.both_show("own line " + std::to_string(i)));
+    }
+    const std::string full(77, 'z');
+    typist.caller.send(full);
+    ASSERT_TRUE(typist.both_show(typed_lead + full));
+    typist.door->settle();
+    EXPECT_TRUE(same_rows(typist.sysop, typist.caller.view()));
+    ASSERT_NO_FATAL_FAILURE(line_arrives("news at the foot"));
+    typist.door->settle();
+    ASSERT_NO_FATAL_FAILURE(expect_redrawn_below("news at the foot", full));
+    EXPECT_EQ(typist.caller.view().cursor().row, 23);
+    // Two Backspaces: the first takes the character in column 80 of the row above.
+    typist.caller.send("\x7f\x7f");
+    typist.door->settle();
+    const VirtualTerminal& v = typist.caller.view();
+    EXPECT_EQ(v.row_text(22), typed_lead + std::string(75, 'z')) << v.dump();
+    EXPECT_EQ(v.row_text(23), "") << v.dump();
+    EXPECT_EQ(v.cursor().row, 22);
+    EXPECT_EQ(v.cursor().col, 79);
+    EXPECT_TRUE(same_rows(typist.sysop, v));
+    typist.caller.send("!?\r");
+    ASSERT_TRUE(sender.both_show(std::string(75, 'z') + "!?"));
 }
 
 TEST_P(LiveChat, ABurstOfLinesIsOneRedraw) {
