@@ -209,7 +209,10 @@ TEST_P(LiveChat, ABurstOfLinesIsOneRedraw) {
     }
     ASSERT_TRUE(typist.door->wait_for([&] { return typist.caller.view().contains("burst line 3"); }, 15000));
     typist.door->settle();
-    EXPECT_EQ(count_of(typist.caller.wire().substr(before), chat_prompt), 1u);
+    const std::string sent = typist.caller.wire().substr(before);
+    EXPECT_EQ(count_of(sent, chat_prompt), 1u);
+    // The two rows of the line erased from the cursor up, before anything else.
+    EXPECT_EQ(sent.substr(0, 10), "\r\x1b[K\x1b[A\x1b[K");
     ASSERT_NO_FATAL_FAILURE(expect_redrawn_below("burst line 3", "typing"));
 }
 
