@@ -82,11 +82,11 @@ void read_door_settings() {
     if (const int e = text_open(f, path, LineEnds::any)) door_fatal_io_error(e, "cannot open", path);
     std::vector<std::string> lines;
     while (lines.size() < 9 && !text_eof(f)) lines.push_back(text_read_line(f));
-    const std::optional<ConfigFault> fault = f.error > 0 ? std::nullopt : door_lines_fault(lines);
-    if (f.error <= 0 && !fault) read_door_options(f);
+    read_door_options(f);
     text_close(f);
     if (f.error > 0) door_fatal_io_error(f.error, "cannot read", path);
-    if (fault) door_startup_failure(config_fault_message(path, *fault));
+    if (const std::optional<ConfigFault> fault = door_lines_fault(lines))
+        door_startup_failure(config_fault_message(path, *fault));
     door_config.highest_node = static_cast<std::int16_t>(value_of(lines[5]));
     door_config.node_dir = lines[6];
     door_config.kick_level = static_cast<std::uint16_t>(value_of(lines[7]));
@@ -183,10 +183,10 @@ void session_run() {
     session_state.conference_name = "General CHAT Area";
     runtime_state.door_name = "Gabblery";
     check_node_directory();
-    settle_caller_charset();
     presence_startup_checks();
     warn_of_node_above_highest();
     log_session_start();
+    settle_caller_charset();
     welcome_screen();
     node_files_sweep();
     do alias_selection();

@@ -78,6 +78,20 @@ void send_caller_text(std::string_view cp437) {
 
 bool caller_text_multibyte(std::uint8_t front) { return runtime_state.caller_utf8 && front >= 0x80; }
 
+CallerSequence scan_caller_escape(std::span<const std::uint8_t> bytes) {
+    const CallerSequence seq = scan_caller_sequence(bytes);
+    const bool alt = seq.status == CallerSequence::Status::whole && seq.used == 2;
+    if (!alt || !caller_text_multibyte(bytes[1])) return seq;
+    const CallerUtf8 c = scan_caller_utf8(bytes.subspan(1));
+    switch (c.status) {
+    case CallerUtf8::Status::unfinished: return {CallerSequence::Status::unfinished, 1 + c.used};
+    case CallerUtf8::Status::character:
+    case CallerUtf8::Status::unmapped: return {CallerSequence::Status::whole, 1 + c.used};
+    case CallerUtf8::Status::single: break;
+    }
+    return seq;
+}
+
 CallerSequence scan_caller_text(std::span<const std::uint8_t> bytes) {
     const CallerUtf8 c = scan_caller_utf8(bytes);
     switch (c.status) {

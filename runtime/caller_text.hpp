@@ -26,6 +26,9 @@ void send_caller_text(std::string_view cp437);
 
 // Whether the caller's byte `front` may begin a character of several bytes.
 bool caller_text_multibyte(std::uint8_t front);
+// The caller's escape sequence at the front of `bytes`: Alt with a key
+// whose UTF-8 form takes several bytes takes them all.
+CallerSequence scan_caller_escape(std::span<const std::uint8_t> bytes);
 // For the key wait, in the shape of an escape sequence: a character without
 // a key is a whole sequence to drop, an unfinished one waits out the quiet
 // time as a sequence does, and anything else is a key.

@@ -66,13 +66,13 @@ struct RuntimeState {
     // The caller's last key was CR: a NUL or LF straight after it is the
     // rest of that Enter (a telnet client's CR NUL, a raw client's CR LF).
     bool caller_enter_open = false;
-    // The caller's terminal takes UTF-8: CP437 goes to it, and comes from
-    // it, translated (settled once, before the first screen).
-    bool caller_utf8 = false;
     // The last row of the caller's scrolling area; 0: the whole screen.
     std::int16_t caller_scroll_last = 0;
     // The caller's line is open, or the session is known to have none.
     bool caller_line_settled = false;
+    // The caller's terminal takes UTF-8: CP437 goes to it, and comes from
+    // it, translated (settled once, before the first screen).
+    bool caller_utf8 = false;
 };
 
 extern CallerInfo caller_info;

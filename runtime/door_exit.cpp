@@ -142,11 +142,6 @@ void door_startup_failure(std::string_view message) {
     platform::halt(0);
 }
 
-void door_startup_notice(std::string_view message) {
-    platform::console_write(std::string(message) + "\r\n");
-    report_elsewhere(message);
-}
-
 void door_caller_line_settled() { runtime_state.caller_line_settled = true; }
 
 void door_startup_warning(std::string_view message, platform::ReportLevel level) {

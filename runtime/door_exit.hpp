@@ -46,11 +46,6 @@ void door_set_break_check(bool on);
 // (caller_cannot_start_line), and the console is never drawn there.
 [[noreturn]] void door_startup_failure(std::string_view message);
 
-// A start-up problem the door runs on after: the message and a line end on
-// the local console (never to the caller), also on standard error and in
-// the system log.
-void door_startup_notice(std::string_view message);
-
 // The caller's line is open, or the session is known to have none: from
 // now on only an open line is told.
 void door_caller_line_settled();

@@ -84,7 +84,7 @@ bool caller_key_ready() {
             continue;
         }
         if (front != 0x1B && !caller_text_multibyte(front)) break;  // the common case, without a copy
-        const auto scan = front == 0x1B ? scan_caller_sequence : scan_caller_text;
+        const auto scan = front == 0x1B ? scan_caller_escape : scan_caller_text;
         CallerSequence seq = scan(caller_front());
         if (seq.status == CallerSequence::Status::unfinished) {
             serial_receive();  // the rest may be on the line already

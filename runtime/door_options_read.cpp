@@ -21,7 +21,7 @@ void read_door_options(TextFile& f) {
     for (int number = 10; !text_eof(f) && !f.failed(); ++number) parse_option_line(read, text_read_line(f), number);
     apply_environment_options(read, platform::environment_value);
     door_config.options = read.options;
-    for (const OptionProblem& p : read.problems) door_startup_notice(option_problem_message(p));
+    for (const OptionProblem& p : read.problems) door_startup_warning(option_problem_message(p));
     if (!read.problems.empty() && platform::console().terminal) platform::console_delay(problems_shown_ms);
 }
 

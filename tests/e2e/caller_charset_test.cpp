@@ -117,9 +117,10 @@ TEST_P(CallerCharsetChat, Utf8AndCp437CallersChatInCharacters) {
     WiredDoor cp437(Wiring::tty, true, {}, 2, utf8.site.node_dir, GetParam());
     for (WiredDoor* d : {&utf8, &cp437}) ASSERT_TRUE(d->to_chat_mode());
 
-    utf8.caller.send("d\xC3\xA9j\xC3\xA0 vu \xE2\x82\xAC\r");  // the euro sign has no CP437 form
-    ASSERT_TRUE(cp437.both_show("déjà vu"));
-    EXPECT_NE(cp437.caller.screen().raw().find("d\x82j\x85 vu"), std::string::npos);
+    // The euro sign has no CP437 form; Alt-é is Alt and a key.
+    utf8.caller.send("d\xC3\xA9j\xC3\xA0 vu \xE2\x82\xAC\x1b\xC3\xA9!\r");
+    ASSERT_TRUE(cp437.both_show("déjà vu !"));
+    EXPECT_NE(cp437.caller.screen().raw().find("d\x82j\x85 vu !"), std::string::npos);
 
     cp437.caller.send(std::string(78, '\xC4') + "\r");
     ASSERT_TRUE(utf8.both_show(repeat("─", 78)));

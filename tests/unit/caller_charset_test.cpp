@@ -126,6 +126,10 @@ TEST_F(CallerText, Utf8KeysBecomeCp437AndTheRestStaysAsItWas) {
         {"accents", true, "é ü\r", "\x82 \x81\r"},
         {"a character without a CP437 form is no key", true, "a€♪b", "ab"},
         {"after an escape sequence", true, "\x1b[Aé", "\x82"},
+        // Alt with a key is one ignored key, whatever bytes the key takes.
+        {"Alt and a character", true, "\x1b\xC3\xA9z", "z"},
+        {"Alt and a character without a CP437 form", true, "\x1b\xE2\x82\xACz", "z"},
+        {"Alt and a CP437 caller's byte", false, "\x1b\xC3\xA9z", "\xA9z"},
         {"a byte that begins no character", true, "\xA9z", "\xA9z"},
         {"a CP437 caller's bytes stay bytes", false, "\xC3\xA9", "\xC3\xA9"},
     };
@@ -142,6 +146,9 @@ TEST_F(CallerText, ACharacterSplitBetweenReadsIsOneKey) {
     line.incoming = "\xE2";
     fake_clock.at(fake_clock.now_ms + 10, [this] { line.incoming = "\x94\x80y"; });
     EXPECT_EQ(keys(2), "\xC4y");
+    line.incoming = "\x1b\xC3";  // Alt and a character, split
+    fake_clock.at(fake_clock.now_ms + 10, [this] { line.incoming = "\xA9q"; });
+    EXPECT_EQ(door_read_key(), 'q');
     // A lead byte whose rest never comes is a key of its own once the
     // quiet time has passed.
     line.incoming = "\xC3";
