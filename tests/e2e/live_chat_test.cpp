@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chat_nodes.hpp"
 #include "line_harness.hpp"
 
 namespace e2e {
@@ -337,6 +338,39 @@ TEST_P(MixedCopies, EachCopyShowsTheLinesOfTheOthersInItsOwnWay) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, MixedCopies, testing::Values(Dialect::ansi_bbs, Dialect::xterm),
                          [](const auto& p) { return dialect_name(p.param); });
+
+// Local sessions, whose only screen is the sysop's console: a copy with the
+// options (node 2) and one without (node 1).
+struct LocalLiveChat : ChatNodes {
+    void SetUp() override {
+        option_lines[1] = all_options;
+        ASSERT_NO_FATAL_FAILURE(enter_chat(1));
+        ASSERT_NO_FATAL_FAILURE(enter_chat(2));
+    }
+};
+
+TEST_F(LocalLiveChat, TheConsoleShowsTheLineArriveAboveTheOneBeingTyped) {
+    VirtualTerminal& typist = node(2).term;
+    typist.send("abc");
+    ASSERT_TRUE(node(2).door->wait_for(typist, typed_lead + "abc"));
+    const int bells = typist.bells();
+    ASSERT_NO_FATAL_FAILURE(say(1, "hi Amazing Grace"));
+    ASSERT_TRUE(node(2).door->wait_for(typist, shown_lead + "hi Amazing Grace"));
+    node(2).door->settle();
+    const int arrived = typist.find_row(shown_lead + "hi Amazing Grace");
+    EXPECT_EQ(typist.row_text(arrived - 1), "Countess, Town 1.") << typist.dump();
+    EXPECT_EQ(typist.cell(1, arrived - 1).fg, 10) << typist.dump(true);
+    EXPECT_EQ(typist.cell(3, arrived).fg, 12) << typist.dump(true);
+    EXPECT_EQ(typist.bells() - bells, 1);
+    EXPECT_NE(typist.row_text(arrived + 1).find(chat_prompt), std::string::npos) << typist.dump();
+    EXPECT_EQ(typist.row_text(arrived + 2), typed_lead + "abc") << typist.dump();
+    EXPECT_EQ(rows_holding(typist, chat_prompt), 1) << typist.dump();
+    EXPECT_EQ(typist.cursor().row, arrived + 2);
+    EXPECT_EQ(typist.cursor().col, 7);
+    typist.send("d\r");
+    ASSERT_TRUE(node(1).door->wait_for(node(1).term, shown_lead + "abcd"));
+    EXPECT_EQ(node(1).term.cell(1, node(1).term.find_row(shown_lead + "abcd") - 1).fg, 14) << node(1).term.dump(true);
+}
 
 }  // namespace
 }  // namespace e2e
