@@ -196,6 +196,19 @@ TEST_P(LiveChat, AFullRowAtTheFootOfTheScreenIsRedrawnAndErasedAlike) {
     ASSERT_TRUE(sender.both_show(std::string(75, 'z') + "!?"));
 }
 
+TEST_P(LiveChat, TheMenuHoldsArrivingLinesUntilItEnds) {
+    typist.caller.send("/");
+    ASSERT_TRUE(typist.both_show("Choice >"));
+    sender.caller.send("h");
+    ASSERT_TRUE(sender.both_show(chat_prompt));
+    sender.caller.send("eld line\r");
+    sender.door->settle();
+    typist.door->settle(500);
+    EXPECT_FALSE(typist.caller.view().contains("held line")) << typist.caller.view().dump();
+    typist.caller.send("x");  // no choice: the menu ends
+    EXPECT_TRUE(typist.both_show(shown_lead + "held line"));
+}
+
 TEST_P(LiveChat, ABurstOfLinesIsOneRedraw) {
     typist.caller.send("typing");
     ASSERT_TRUE(typist.both_show(typed_lead + "typing"));
