@@ -53,7 +53,7 @@ void open_line() {
     live.text.clear();
     const std::string place = own_place();
     live.shape = {door_where_x(), prompt_header_length(place.size()), 0};
-    write_chat_prompt("");
+    write_chat_prompt("", true);
 }
 
 void close_line() {
@@ -81,12 +81,16 @@ void erase_last() {
 
 }  // namespace
 
-void write_chat_prompt(std::string_view shown_text) {
+void write_chat_prompt(std::string_view shown_text, bool settled) {
     write_name_and_place(session_state.alias, own_place(), ".", RunEnd::none);
     write_runs({
         {color::white, " ["},
         {color::light_cyan, "Type Message, ENTER to abort"},
-        {color::white, "] ", line_end},
+        {color::white, "] "},
+    });
+    if (settled && ansi() && door_where_x() == 1) door_write(" \b");
+    write_runs({
+        {same_colour, "", line_end},
         {color::yellow, "\xC0> "},
         {color::white, shown_text},
     });
@@ -129,7 +133,7 @@ void live_line_put_back() {
     if (!live.open || live.on_screen) return;
     live.on_screen = true;
     live.shape.start_column = door_where_x();
-    write_chat_prompt(chat_line_shown(live.text));
+    write_chat_prompt(chat_line_shown(live.text), true);
     settle_wrap();
 }
 

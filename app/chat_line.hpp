@@ -15,7 +15,9 @@
 namespace app {
 
 // The two-row prompt of a chat line, the shown text after it in white.
-void write_chat_prompt(std::string_view shown_text);
+// `settled`: a first row that ends in column 80 leaves an xterm-type
+// terminal where it leaves the console, also at the foot of the screen.
+void write_chat_prompt(std::string_view shown_text, bool settled = false);
 
 // A new live line, nothing typed (at chat mode's start).
 void live_line_reset();

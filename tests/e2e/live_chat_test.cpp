@@ -209,6 +209,63 @@ TEST_P(LiveChat, TheMenuHoldsArrivingLinesUntilItEnds) {
     EXPECT_TRUE(typist.both_show(shown_lead + "held line"));
 }
 
+// A caller whose name and place make the prompt's first row exactly 80
+// columns (25 + ", " + 20 + "." and the 32 of " [Type ...] "), typing at
+// the foot of the screen.
+TEST_P(LiveChat, AFirstRowOfEightyColumnsAtTheFootIsRedrawnAlike) {
+    DoorSite site;
+    VirtualTerminal console;
+    CallerSide caller(CallerSide::Kind::socket, false, GetParam());
+    std::vector<std::string> door_sys = door_sys_lines("COM1:", "38400", 3, "Long Named Caller");
+    door_sys[10] = std::string(20, 'P');
+    door_sys[14] = "100";
+    door_sys[19] = "GR";
+    door_sys[35] = std::string(25, 'N');
+    write_file(site.drop_dir / "DOOR.SYS", crlf_lines(door_sys));
+    DoorConfig config = site.default_config();
+    config.node_dir = sender.site.node_dir.string() + "/";
+    config.option_lines = all_options;
+    site.write_config(config);
+    LineDoorOptions o;
+    o.args = {site.config.string()};
+    o.cwd = site.dir.path;
+    o.console = &console;
+    o.env = {{"GABBLERY_COM1", "stdio"}};
+    o.stdio = caller.door_fd();
+    LineDoor door(o, {&caller});
+    caller.release_door_end();
+    const auto shows = [&](const std::string& text) {
+        return door.wait_for([&] { return caller.view().contains(text) && console.contains(text); });
+    };
+    ASSERT_TRUE(shows(std::string(question)));
+    caller.send("y");
+    ASSERT_TRUE(shows("Please select your username"));
+    caller.send("2");
+    ASSERT_TRUE(shows("Please enter your choice ?"));
+    caller.send("3");
+    ASSERT_TRUE(shows("You have entered Chat Mode"));
+    for (int i = 0; i < 8; ++i) {
+        caller.send("own line " + std::to_string(i) + "\r");
+        ASSERT_TRUE(sender.both_show("own line " + std::to_string(i)));
+    }
+    caller.send("abc");
+    ASSERT_TRUE(shows(typed_lead + "abc"));
+    door.settle();
+    ASSERT_NO_FATAL_FAILURE(line_arrives("news for the long name"));
+    ASSERT_TRUE(shows("news for the long name"));
+    door.settle();
+    const VirtualTerminal& v = caller.view();
+    const int arrived = v.find_row(shown_lead + "news for the long name");
+    ASSERT_GT(arrived, 0) << v.dump();
+    EXPECT_EQ(v.row_text(arrived + 1), std::string(25, 'N') + ", " + std::string(20, 'P') + ". [" + chat_prompt + "]")
+        << v.dump();
+    EXPECT_EQ(v.row_text(arrived + 2), "") << v.dump();
+    EXPECT_EQ(v.row_text(arrived + 3), typed_lead + "abc") << v.dump();
+    EXPECT_EQ(v.cursor().row, 23) << v.dump();
+    EXPECT_EQ(v.cursor().row, arrived + 3) << v.dump();
+    EXPECT_TRUE(same_rows(console, v));
+}
+
 TEST_P(LiveChat, ABurstOfLinesIsOneRedraw) {
     typist.caller.send("typing");
     ASSERT_TRUE(typist.both_show(typed_lead + "typing"));
