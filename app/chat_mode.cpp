@@ -12,6 +12,7 @@
 
 #include "app/chat_line.hpp"
 #include "app/conferences.hpp"
+#include "app/history.hpp"
 #include "app/message_files.hpp"
 #include "app/online_lists.hpp"
 #include "app/private_kick.hpp"
@@ -143,9 +144,12 @@ void chat_mode() {
     const MessageWakeUps wake_ups;
     const CallerScrollArea scroll_area;
     show_chat_banner();
+    history_show();
+    chat_mode_entered();
     announce_to_conference(session_state.alias.str() + " has just entered CHAT Mode ... ");
     // The caller who only reads is watched too: time limit, inactivity, carrier.
     InputWatch key_watch;
+    key_watch.warn_reader = true;
     door_watch_begin(key_watch);
     const bool live = door_config.options.live_input;
     live_line_reset();
@@ -166,6 +170,7 @@ void chat_mode() {
     }
     live_line_reset();
     session_state.chat_quit_requested = false;
+    chat_mode_left_to_menu();
 }
 
 void show_chat_banner() {

@@ -22,7 +22,9 @@
 #include <set>
 #include <vector>
 
+#include "app/conferences.hpp"
 #include "app/foreign_text.hpp"
+#include "app/history.hpp"
 #include "app/node_directory.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
@@ -295,7 +297,9 @@ void post_to_all_nodes(std::string_view text) {
         if (file.node == caller_info.node_number) continue;
         if (door_node_file_online(file.name)) online.push_back(file.node);
     }
+    announce_gone_chat_nodes(look);
     deliver_to_nodes(look, online, session_state.alias, sender_origin(), text);
+    history_keep(text);
 }
 
 int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/alias_menu.hpp"
+#include "app/conferences.hpp"
 #include "app/presence.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
@@ -171,6 +172,7 @@ void door_exit_steps() {
     // Without a node directory there is nothing to sweep, and a second
     // report would follow the start-up failure.
     log_session_end();
+    if (session_state.node_dir_found) announce_leaving_chat();
     if (session_state.node_dir_found) node_files_sweep();
     write_runs(goodbye_lines);
     // door_shutdown is next in the exit chain.

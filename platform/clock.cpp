@@ -43,6 +43,12 @@ std::uint16_t bios_ticks() {
     return static_cast<std::uint16_t>(clock().monotonic_ms() * 91 / 5000);
 }
 
+std::int64_t wall_clock_us() {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000 + t.tv_nsec / 1000;
+}
+
 TimeOfDay FakeClock::time_of_day() {
     const auto s = static_cast<std::int32_t>((day_start_seconds + now_ms / 1000) % 86400);
     return TimeOfDay{s / 3600, s / 60 % 60, s % 60};

@@ -35,6 +35,10 @@ Clock& clock();
 // Replaces the clock (nullptr: the real one again).
 void set_clock(Clock* replacement);
 
+// Microseconds since 1970 by the real clock (never the replacement): for
+// names that files of several doors are ordered by.
+std::int64_t wall_clock_us();
+
 // The PC timer tick count at 18.2 ticks a second, as a 16-bit word would
 // hold it.
 std::uint16_t bios_ticks();

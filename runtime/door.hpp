@@ -146,6 +146,9 @@ void door_check_hangup();
 struct InputWatch {
     std::int32_t minute_mark = 0;  // session seconds
     std::int16_t expiry_count = 0;
+    std::int32_t began = 0;    // session seconds when this wait began
+    bool warn_reader = false;  // chat mode: warn before the inactivity limit
+    bool warned = false;
 };
 // A wait for a key that also does other work between its passes (chat
 // mode's scans), watched as door_read_key's waits are: door_watch_begin

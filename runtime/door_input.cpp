@@ -6,6 +6,8 @@
 #include "runtime/door_input.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,9 +34,14 @@ constexpr int watch_interval_ms = 1000;
 // How often a long pass without waits (a backlog taken or posted) looks for
 // a hang-up.
 constexpr int hangup_look_ms = 100;
-// Output held this long counts as the caller's inactivity: the three
-// minutes after which the watchdog ends a silent session.
-constexpr std::int64_t held_output_limit_ms = 3 * 60'000;
+// Output held this long counts as the caller's inactivity: the limit after
+// which the watchdog ends a silent session (three minutes unless the
+// options set another; none when they leave it to the BBS).
+std::int64_t held_output_limit_ms() {
+    const std::optional<int> limit = idle_limit_seconds(door_config.options);
+    if (!limit) return 3 * 60'000;
+    return *limit == 0 ? std::numeric_limits<std::int64_t>::max() / 2 : *limit * std::int64_t{1000};
+}
 // A cursor-position report is a dozen bytes; the probe reads no more of it.
 constexpr int probe_reply_limit = 64;
 
@@ -176,17 +183,43 @@ void act_on_held_sysop_keys() {
 
 void start_watch(InputWatch& w) {
     w.minute_mark = session_seconds();
+    w.began = w.minute_mark;
+    w.warned = false;
     status_line_show(false);
     w.expiry_count = 0;
 }
 
+// The one line, with the bell, that tells a caller who only reads that the
+// session ends soon unless a key comes.
+void warn_of_inactivity(int seconds_left) {
+    door_beep();
+    door_set_color(color::light_red, color::black);
+    door_writeln("\xFE No key for a while: press any key within " + std::to_string(seconds_left) +
+                 " seconds to stay on-line.");
+}
+
+// The inactivity limit that the options set: warned before (in chat mode),
+// ended at.
+void watch_idle_limit(InputWatch& w, int limit_s) {
+    const std::int32_t idle_s = seconds_since(w.began, session_seconds());
+    if (idle_s >= limit_s) watchdog_ending(SessionEnd::inactivity, "Keyboard input time has expired!", true);
+    const int lead = idle_warning_lead_seconds(limit_s);
+    if (w.warn_reader && !w.warned && idle_s >= limit_s - lead) {
+        w.warned = true;
+        warn_of_inactivity(limit_s - idle_s);
+    }
+}
+
 void watch_step(InputWatch& w) {
+    const std::optional<int> idle_limit = idle_limit_seconds(door_config.options);
     if (seconds_since(w.minute_mark, session_seconds()) > 60) {
         status_line_show(false);
         w.minute_mark = session_seconds();
         ++w.expiry_count;
-        if (w.expiry_count == 3) watchdog_ending(SessionEnd::inactivity, "Keyboard input time has expired!", true);
+        if (!idle_limit && w.expiry_count == 3)
+            watchdog_ending(SessionEnd::inactivity, "Keyboard input time has expired!", true);
     }
+    if (idle_limit && *idle_limit > 0) watch_idle_limit(w, *idle_limit);
     if (time_left_minutes() < 1) watchdog_ending(SessionEnd::time_limit, "Sorry, your time has expired!", true);
     if (runtime_state.multitasker != MultitaskerKind::none) multitasker_release();
 }
@@ -233,7 +266,7 @@ std::int64_t door_serve_while_held(std::int64_t held_ms) {
     SessionEnd why = SessionEnd::time_limit;
     if (time_left_minutes() < 1) {
         message = "Sorry, your time has expired!";
-    } else if (held_ms > held_output_limit_ms) {
+    } else if (held_ms > held_output_limit_ms()) {
         message = "Keyboard input time has expired!";
         why = SessionEnd::inactivity;
     } else if (!serial_carrier()) {
@@ -246,7 +279,7 @@ std::int64_t door_serve_while_held(std::int64_t held_ms) {
         // and the keys wake the wait themselves.
         const std::int64_t session_ms = platform::clock().monotonic_ms() - runtime_state.start_ms;
         const std::int64_t to_minute = session_ms < 0 ? watch_interval_ms : 60'000 - session_ms % 60'000;
-        return std::min(to_minute, held_output_limit_ms - held_ms + 1);
+        return std::min(to_minute, held_output_limit_ms() - held_ms + 1);
     }
     serial_abandon_waits();  // the message goes as far as the line takes it at once
     watchdog_ending(why, message, pause);
@@ -346,6 +379,8 @@ void door_read_line(String255& line, std::size_t keep) {
 }
 
 void door_check_hangup() {
+    // The exit steps (a leaving notice posted) must not end the door again.
+    if (platform::halting()) return;
     static std::int64_t last_look = 0;
     const std::int64_t now = platform::clock().monotonic_ms();
     if (now >= last_look && now - last_look < hangup_look_ms && last_look != 0) return;

@@ -12,6 +12,20 @@ bool set_yes_no(bool& field, std::string_view value) {
     return b.has_value();
 }
 
+bool same_name(std::string_view a, std::string_view lower);
+
+// Digits only, from `low` to `high`.
+std::optional<int> number_in(std::string_view v, int low, int high) {
+    if (v.empty() || v.size() > 5) return std::nullopt;
+    int n = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    if (n < low || n > high) return std::nullopt;
+    return n;
+}
+
 struct OptionRow {
     std::string_view name;  // lower case
     std::string_view values;
@@ -29,6 +43,25 @@ constexpr OptionRow option_rows[] = {
          const auto c = charset_named(v);
          if (c) o.charset = *c;
          return c.has_value();
+     }},
+    {"history", "a number 0 to 100", "0", "earlier public lines shown on entering chat mode (0: none)", "",
+     [](DoorOptions& o, std::string_view v) {
+         const auto n = number_in(v, 0, history_lines_most);
+         if (n) o.history_lines = *n;
+         return n.has_value();
+     }},
+    {"notices", "conference or all", "conference", "all: every node in chat mode hears who enters and leaves", "",
+     [](DoorOptions& o, std::string_view v) {
+         if (same_name(v, "conference")) o.notices = NoticeReach::conference;
+         else if (same_name(v, "all")) o.notices = NoticeReach::all;
+         else return false;
+         return true;
+     }},
+    {"idle_minutes", "a number 0 to 1440", "3", "the inactivity limit (0: the BBS's); chat readers are warned", "",
+     [](DoorOptions& o, std::string_view v) {
+         const auto n = number_in(v, 0, 1440);
+         if (n) o.idle_minutes = *n;
+         return n.has_value();
      }},
     {"live_input", "yes or no", "no", "chat lines from other nodes appear while the caller types", "",
      [](DoorOptions& o, std::string_view v) { return set_yes_no(o.live_input, v); }},
@@ -136,6 +169,14 @@ void apply_environment_options(OptionsRead& read, const EnvironmentLookup& looku
             read.problems.push_back({0, name + "=" + *value, "not " + std::string(r.values)});
     }
 }
+
+std::optional<int> idle_limit_seconds(const DoorOptions& o) {
+    if (!o.idle_minutes) return std::nullopt;
+    if (*o.idle_minutes == 0) return 0;
+    return o.idle_test_seconds ? *o.idle_test_seconds : *o.idle_minutes * 60;
+}
+
+int idle_warning_lead_seconds(int limit_s) { return std::min(30, limit_s / 2); }
 
 std::string option_problem_message(const OptionProblem& p) {
     if (p.line_number == 0) return "\xFE Setting '" + shown_text(p.text) + "': " + p.what + ", ignored";

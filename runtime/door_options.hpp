@@ -25,12 +25,35 @@ struct TextFile;
 // are, UTF-8, or found out at start.
 enum class CallerCharset { cp437, utf8, automatic };
 
+// Who is told of a caller entering and leaving chat mode: the members of
+// the conference (the entering only), or every node in chat mode.
+enum class NoticeReach { conference, all };
+
 struct DoorOptions {
     CallerCharset charset = CallerCharset::cp437;
+    int history_lines = 0;  // earlier public lines shown on entering chat mode; 0: none
+    NoticeReach notices = NoticeReach::conference;
+    // The inactivity limit in minutes (0: the BBS's); unset, the door's own
+    // three minutes without a warning before them.
+    std::optional<int> idle_minutes;
+    // For tests only (GABBLERY_TEST_IDLE_SECONDS): a nonzero idle_minutes
+    // counts in these seconds, so that a test need not wait minutes.
+    std::optional<int> idle_test_seconds;
     bool live_input = false;      // other nodes' lines appear while the caller types
     bool mentions = false;        // a line naming the caller rings and stands out
     bool sender_colours = false;  // each sender's name row in a colour of its own
 };
+
+// The inactivity limit in seconds that the options give: nullopt for the
+// door's own three minutes counted at the status line's minute marks, with
+// no warning; 0 for none (the BBS's limit alone).
+std::optional<int> idle_limit_seconds(const DoorOptions& o);
+// How long before an inactivity limit of `limit_s` seconds a caller who only
+// reads in chat mode is warned: 30 seconds, or half of a shorter limit.
+int idle_warning_lead_seconds(int limit_s);
+
+// The largest history_lines, and so how many lines the history keeps.
+inline constexpr int history_lines_most = 100;
 
 struct OptionProblem {
     int line_number = 0;  // in door.cfg; 0 for an environment setting

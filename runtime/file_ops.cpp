@@ -105,6 +105,14 @@ DoorBellRings door_bell_rings() { return platform::bell_take_ring_slots(); }
 int door_bell_ring(std::string_view name, int slot) { return platform::bell_ring(name, slot); }
 bool door_file_there_exactly(std::string_view name) { return platform::regular_file_exactly(name); }
 std::int64_t door_monotonic_ms() { return platform::clock().monotonic_ms(); }
+std::int64_t door_wall_clock_us() { return platform::wall_clock_us(); }
+std::string door_time_of_day_text() {
+    const platform::TimeOfDay t = platform::clock().time_of_day();
+    auto two = [](int n) {
+        return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
+    };
+    return two(t.hour) + ":" + two(t.minute);
+}
 long long door_directory_stamp(std::string_view name) {
     return platform::dir_change_stamp(platform::directory_part(name));
 }

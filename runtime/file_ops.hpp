@@ -103,6 +103,10 @@ int door_bell_ring(std::string_view name, int slot = 0);
 bool door_file_there_exactly(std::string_view name);
 // The monotonic clock in ms.
 std::int64_t door_monotonic_ms();
+// The real clock in microseconds since 1970, and the time of day (the
+// session's clock) as "HH:MM".
+std::int64_t door_wall_clock_us();
+std::string door_time_of_day_text();
 // Whether every change in the directory that holds `name` raises a change
 // notification here (false on network and FUSE file systems).
 bool door_directory_notifies(std::string_view name);

@@ -362,3 +362,90 @@ TEST_F(DoorInputWhileWriting, KeyThatArrivesDuringOutputEndsTheWaitAtOnce) {
     }
 }
 }  // namespace
+
+namespace {
+// The inactivity limit that idle_minutes sets, at a wait for a key, with
+// the seconds of the test-only setting where a case gives them.
+TEST_F(DoorInput, IdleMinutesSetTheInactivityLimit) {
+    const struct {
+        const char* name;
+        std::optional<int> minutes;
+        std::optional<int> test_seconds;
+        std::int64_t ends_from_ms, ends_before_ms;  // -1: no ending before a key at ten minutes
+    } cases[] = {
+        {"one minute", 1, {}, 60'000, 61'000},
+        {"ten minutes", 10, {}, 600'000, 601'000},
+        {"the test's seconds", 5, 20, 20'000, 21'000},
+        {"zero leaves it to the BBS", 0, {}, -1, -1},
+        {"zero is not turned on by the test's seconds", 0, 20, -1, -1},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        line.sent.clear();
+        caller_info.baud_rate = 2400;
+        door_config.options.idle_minutes = c.minutes;
+        door_config.options.idle_test_seconds = c.test_seconds;
+        if (c.ends_from_ms < 0) {
+            fake_clock.at(599'000, [this] { line.incoming = "k"; });
+            EXPECT_EQ(door_read_key(), 'k') << c.name;
+            continue;
+        }
+        const std::int64_t start = fake_clock.now_ms;
+        EXPECT_EQ(ending_of([] { door_read_key(); }), 0) << c.name;
+        const std::int64_t waited_ms = fake_clock.now_ms - start - 1000;  // the pause before ending
+        EXPECT_GE(waited_ms, c.ends_from_ms) << c.name;
+        EXPECT_LT(waited_ms, c.ends_before_ms) << c.name;
+        EXPECT_NE(line.sent.find("Keyboard input time has expired!"), std::string::npos) << c.name;
+        // Only a watched wait of chat mode warns.
+        EXPECT_EQ(line.sent.find("press any key"), std::string::npos) << c.name;
+    }
+}
+
+// Chat mode's watched wait: one line with the bell before the limit, the
+// limit started again by a key, and without the option line no warning.
+TEST_F(DoorInput, AReaderInChatModeIsWarnedOnceBeforeTheLimit) {
+    const std::string warning =
+        "\a\x1b[0;1;31;40m\xFE No key for a while: press any key within 30 seconds to stay on-line.";
+    const struct {
+        const char* name;
+        std::optional<int> minutes;
+        int key_at_s;       // a key then (0: none)
+        int warnings;       // how many came before the ending
+        int ended_after_s;  // of the wait's start
+    } cases[] = {
+        {"warned at 2:30 and ended at 3:00", 3, 0, 1, 180},
+        {"a key after the warning starts the limit again", 3, 170, 2, 350},
+        {"a key before the warning: none until 30 s before its end", 3, 100, 1, 280},
+        {"without the option line no warning, the minutes as before", {}, 0, 0, 183},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        line.sent.clear();
+        caller_info.baud_rate = 2400;
+        door_config.options.idle_minutes = c.minutes;
+        if (c.key_at_s) fake_clock.at(fake_clock.now_ms + c.key_at_s * 1000, [this] { line.incoming = "k"; });
+        const std::int64_t start = fake_clock.now_ms;
+        EXPECT_EQ(ending_of([] {
+                      InputWatch w;
+                      w.warn_reader = true;
+                      door_watch_begin(w);
+                      for (;;)
+                          if (door_watched_wait(w, 1000)) {
+                              door_read_key();
+                              door_watch_begin(w);
+                          }
+                  }),
+                  0)
+            << c.name;
+        const std::int64_t ended_s = (fake_clock.now_ms - start - 1000) / 1000;
+        EXPECT_GE(ended_s, c.ended_after_s) << c.name;
+        EXPECT_LE(ended_s, c.ended_after_s + 3) << c.name;
+        std::size_t found = 0;
+        for (std::size_t at = line.sent.find(warning); at != std::string::npos; at = line.sent.find(warning, at + 1))
+            ++found;
+        EXPECT_EQ(found, static_cast<std::size_t>(c.warnings)) << c.name << "\n" << line.sent;
+    }
+}
+}  // namespace

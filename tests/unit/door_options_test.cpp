@@ -226,3 +226,39 @@ TEST_F(DoorOptionFile, TheEnvironmentSettingWinsOverTheLine) {
 }
 
 }  // namespace
+
+namespace {
+// The chat options' values: in range, any case, or a problem that keeps
+// the default.
+TEST(DoorOptionLines, ChatOptionValues) {
+    const struct {
+        const char* line;
+        int history;
+        NoticeReach notices;
+        std::optional<int> idle;
+        bool problem;
+    } cases[] = {
+        {"history = 100", 100, NoticeReach::conference, {}, false},
+        {"history = 0", 0, NoticeReach::conference, {}, false},
+        {"history = 101", 0, NoticeReach::conference, {}, true},
+        {"history = -1", 0, NoticeReach::conference, {}, true},
+        {"history = 5 lines", 0, NoticeReach::conference, {}, true},
+        {"notices = ALL", 0, NoticeReach::all, {}, false},
+        {"notices = conference", 0, NoticeReach::conference, {}, false},
+        {"notices = everyone", 0, NoticeReach::conference, {}, true},
+        {"idle_minutes = 0", 0, NoticeReach::conference, 0, false},
+        {"Idle_Minutes = 1440", 0, NoticeReach::conference, 1440, false},
+        {"idle_minutes = 1441", 0, NoticeReach::conference, {}, true},
+        {"idle_minutes =", 0, NoticeReach::conference, {}, true},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> lines{c.line};
+        const OptionsRead r = parse_door_options(lines, 10);
+        EXPECT_EQ(r.options.history_lines, c.history) << c.line;
+        EXPECT_EQ(r.options.notices, c.notices) << c.line;
+        EXPECT_EQ(r.options.idle_minutes, c.idle) << c.line;
+        EXPECT_EQ(r.problems.size(), c.problem ? 1u : 0u) << c.line;
+    }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,7 @@ TEST_F(HeldOutput, EndingsStillComeWhileOutputIsHeld) {
         void (*event)(platform::MemoryLine& line);  // null: nothing happens
         const char* message;                        // null: an ending without one
         std::int64_t earliest, latest;              // when the ending comes
+        std::optional<int> idle_minutes = {};       // the option line's
     } cases[] = {
         {"F9 under XOFF", true, 5'000, [](platform::MemoryLine&) { type_keys(extended(sysop_key::f9)); }, nullptr,
          5'000, 5'300},
@@ -85,10 +87,13 @@ TEST_F(HeldOutput, EndingsStillComeWhileOutputIsHeld) {
         // per-byte budgets that the second byte would reach.
         {"held output under XOFF", true, 0, nullptr, "Keyboard input time has expired!", 180'000, 182'000},
         {"held output with a full side", false, 0, nullptr, "Keyboard input time has expired!", 180'000, 182'000},
+        {"held output, idle_minutes = 1", true, 0, nullptr, "Keyboard input time has expired!", 60'000, 62'000, 1},
+        {"held output, idle_minutes = 5", false, 0, nullptr, "Keyboard input time has expired!", 300'000, 302'000, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         start_afresh();
+        door_config.options.idle_minutes = c.idle_minutes;
         hold(c.by_xoff);
         if (c.event) fake_clock.at(c.event_at, [&] { c.event(line); });
         EXPECT_EQ(send_until_ending(), 0);
