@@ -150,6 +150,8 @@ void chat_mode() {
     // The caller who only reads is watched too: time limit, inactivity, carrier.
     InputWatch key_watch;
     key_watch.warn_reader = true;
+    key_watch.before_warning = live_line_take_off;
+    key_watch.after_warning = live_line_put_back;
     door_watch_begin(key_watch);
     const bool live = door_config.options.live_input;
     live_line_reset();

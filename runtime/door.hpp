@@ -149,6 +149,10 @@ struct InputWatch {
     std::int32_t began = 0;    // session seconds when this wait began
     bool warn_reader = false;  // chat mode: warn before the inactivity limit
     bool warned = false;
+    // Around the warning: a line being typed is taken off the screen and put
+    // back below it, as around an arriving chat line.
+    void (*before_warning)() = nullptr;
+    void (*after_warning)() = nullptr;
 };
 // A wait for a key that also does other work between its passes (chat
 // mode's scans), watched as door_read_key's waits are: door_watch_begin

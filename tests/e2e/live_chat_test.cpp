@@ -266,6 +266,28 @@ TEST_P(LiveChat, AFirstRowOfEightyColumnsAtTheFootIsRedrawnAlike) {
     EXPECT_TRUE(same_rows(console, v));
 }
 
+// The inactivity warning comes to a caller who stopped in the middle of a
+// line as an arriving line does: above the line, which is drawn again.
+TEST_P(LiveChat, TheIdleWarningComesAboveTheLineBeingTyped) {
+    WiredDoor idler{Wiring::stdio,        true,       {{"GABBLERY_TEST_IDLE_SECONDS", "4"}}, 3,
+                    sender.site.node_dir, GetParam(), all_options + "idle_minutes = 1\r\n"};
+    ASSERT_TRUE(idler.to_chat_mode());
+    idler.caller.send("abc");
+    ASSERT_TRUE(idler.both_show(typed_lead + "abc"));
+    ASSERT_TRUE(idler.both_show("No key for a while"));
+    idler.door->settle();
+    const VirtualTerminal& v = idler.caller.view();
+    const int warning = v.find_row("No key for a while");
+    EXPECT_NE(v.row_text(warning + 1).find(chat_prompt), std::string::npos) << v.dump();
+    EXPECT_EQ(v.row_text(warning + 2), typed_lead + "abc") << v.dump();
+    EXPECT_EQ(v.row_text(warning - 1), "") << "the line stayed above the warning\n" << v.dump();
+    EXPECT_EQ(v.cursor().row, warning + 2);
+    EXPECT_EQ(v.cursor().col, 7);
+    EXPECT_TRUE(same_rows(idler.sysop, v));
+    idler.caller.send("d\r");
+    EXPECT_TRUE(sender.both_show(shown_lead + "abcd"));
+}
+
 TEST_P(LiveChat, ABurstOfLinesIsOneRedraw) {
     typist.caller.send("typing");
     ASSERT_TRUE(typist.both_show(typed_lead + "typing"));
