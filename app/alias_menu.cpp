@@ -4,9 +4,13 @@
 #include "app/alias_menu.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/chat_commands.hpp"
 #include "app/chat_mode.hpp"
+#include "app/live_callers.hpp"
 #include "app/online_lists.hpp"
 #include "app/presence.hpp"
 #include "app/screen_parts.hpp"
@@ -70,13 +74,37 @@ constexpr Run new_alias_prompt[] = {
     {color::white, ""},  // what the caller types
 };
 
-// True once an alias was typed; false after ENTER alone.
+constexpr Run alias_again_prompt[] = {
+    {color::yellow, "Enter ALIAS : "},
+    {color::white, ""},
+};
+
+// Why `alias` is not taken (blank, or in use where aliases are unique).
+std::optional<std::string> refusal_of(std::string_view alias) {
+    const bool unique = door_config.options.unique_aliases;
+    return alias_refusal(alias, unique, unique ? live_callers() : std::vector<LiveCaller>{});
+}
+
+void write_refusal(const std::string& why) { write_runs({{color::light_red, why, line_end}}); }
+
+// True once an alias was typed and taken; false after ENTER alone. One
+// that is refused is said why, and the caller asked again.
 bool ask_new_alias() {
     write_runs(new_alias_prompt);
-    String255 typed;
-    door_read_line(typed, decltype(session_state.alias)::capacity);
-    session_state.alias = typed.str();
-    return !session_state.alias.empty();
+    for (;;) {
+        String255 typed;
+        door_read_line(typed, decltype(session_state.alias)::capacity);
+        if (typed.empty()) return false;
+        const decltype(session_state.alias) alias(typed.str());
+        const std::optional<std::string> why = refusal_of(alias);
+        if (!why) {
+            session_state.alias = alias;
+            return true;
+        }
+        door_writeln("");
+        write_refusal(*why);
+        write_runs(alias_again_prompt);
+    }
 }
 
 // The choices as on the alias screen.
@@ -127,18 +155,29 @@ std::uint8_t read_alias_choice() {
 void alias_selection() {
     if (caller_info.user_alias.empty()) caller_info.user_alias = caller_info.user_name.str();
     bool named = false;
+    std::optional<std::string> refused;  // why the last choice was not taken
     while (!named) {
         draw_alias_screen();
+        if (refused) {
+            door_goto_xy(1, 14);
+            write_refusal(*refused);
+            door_goto_xy(59, 12);
+        }
         const std::uint8_t k = read_alias_choice();
         if (k == 'Q') door_halt(0);
         if (k == '3') {
             named = ask_new_alias();  // an empty line shows the screen again
+            refused.reset();
         } else {
-            session_state.alias = (k == '1' ? caller_info.user_name : caller_info.user_alias).str();
-            named = true;
+            const decltype(session_state.alias) alias(
+                (k == '1' ? caller_info.user_name : caller_info.user_alias).str());
+            refused = refusal_of(alias);
+            if (!refused) session_state.alias = alias;
+            named = !refused;
         }
     }
     presence_write();
+    mark_moderator();
     door_set_caller_shown(session_state.alias.str());
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "app/chat_commands.hpp"
 #include "app/chat_line_shape.hpp"
 #include "app/message_files.hpp"
 #include "app/screen_parts.hpp"
@@ -60,7 +61,7 @@ void close_line() {
     settle_bell();
     door_writeln("");
     live.open = false;
-    if (!live.text.empty()) post_to_all_nodes(String255(live.text));
+    if (!live.text.empty()) post_public_line(String255(live.text));
     live.text.clear();
 }
 

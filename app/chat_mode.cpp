@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <string>
 
+#include "app/chat_commands.hpp"
 #include "app/chat_line.hpp"
 #include "app/conferences.hpp"
 #include "app/history.hpp"
 #include "app/message_files.hpp"
 #include "app/online_lists.hpp"
 #include "app/private_kick.hpp"
+#include "app/rooms.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
@@ -127,6 +129,8 @@ constexpr Run help_text[] = {
     {color::white, " [Q]uit                  - Quit / Exit the Chat Mode and return to the. ", line_end},
     {color::white, "                           Main Menu", line_end},
     {color::white, " [?] Help                - This Screen  ", line_end},
+};
+constexpr Run help_text_end[] = {
     blank_line,
     {color::yellow, "All messages / entries or OTHER than /command will be reguarded as", line_end},
     {color::yellow, "a message and will be sent once ENTER is pressed! ", line_end},
@@ -144,6 +148,8 @@ void chat_mode() {
     const MessageWakeUps wake_ups;
     const CallerScrollArea scroll_area;
     show_chat_banner();
+    publish_own_room();
+    show_room_header();
     history_show();
     chat_mode_entered();
     announce_to_conference(session_state.alias.str() + " has just entered CHAT Mode ... ");
@@ -188,7 +194,7 @@ void type_chat_message(std::uint8_t first_key) {
     write_chat_prompt(std::string(1, static_cast<char>(caller_key_shown(first_key))));
     String255 rest;
     door_read_line(rest, String255::capacity - first.size());
-    if (!rest.empty()) post_to_all_nodes(String255(first + rest.str()));
+    if (!rest.empty()) post_public_line(String255(first + rest.str()));
 }
 
 namespace {
@@ -207,9 +213,15 @@ void back_from_dialog(DialogEnd closing) {
 
 void chat_command_menu() {
     write_runs(command_menu);
+    write_option_entries();
     if (caller_may_kick()) write_runs(command_menu_kick);
     write_runs(command_prompt);
-    switch (upper_case(door_read_key())) {
+    const std::uint8_t key = upper_case(door_read_key());
+    if (DialogEnd back; option_entry(key, back)) {
+        if (key == 'R') back_from_dialog(back);
+        return;
+    }
+    switch (key) {
     case 'S': back_from_dialog(ask_private_recipient()); break;
     case 'L':
         list_all_users();
@@ -218,6 +230,17 @@ void chat_command_menu() {
         break;
     case 'K': back_from_dialog(caller_may_kick() ? ask_kick_target() : DialogEnd{}); break;
     case 'Q': session_state.chat_quit_requested = true; break;
+    case 'C':
+        if (rooms_on()) {
+            change_room();
+            break;
+        }
+        // Said, so that what the caller types next is not taken for a
+        // conference's name and posted.
+        door_writeln("");
+        write_runs({{color::light_red, "There is only one conference here: "},
+                    {color::white, session_state.conference_name.str(), line_end}});
+        break;
     case '?':
         chat_help();
         door_writeln("");
@@ -229,6 +252,8 @@ void chat_command_menu() {
 void chat_help() {
     door_clear_screen();
     write_runs(help_text);
+    write_option_help();
+    write_runs(help_text_end);
     door_read_key();
     show_chat_banner();
 }

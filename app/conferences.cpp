@@ -6,6 +6,7 @@
 
 #include "app/message_files.hpp"
 #include "app/node_directory.hpp"
+#include "app/rooms.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 #include "runtime/file_ops.hpp"
@@ -41,7 +42,7 @@ std::vector<int> notice_recipients(const NodeDirectoryLook& look) {
 
 void announce(const NodeDirectoryLook& look, std::string_view text) {
     door_set_color(color::white, color::black);
-    deliver_to_nodes(look, notice_recipients(look), "Automated System", "Gabblery", text);
+    deliver_to_nodes(look, in_own_room(notice_recipients(look)), "Automated System", "Gabblery", text);
 }
 
 void announce_leaving(std::string_view reason) {

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "app/foreign_text.hpp"
+#include "app/live_callers.hpp"
 #include "app/message_files.hpp"
+#include "app/rooms.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
@@ -28,6 +30,9 @@ bool is_time_of_day(std::string_view s) {
     return s.size() == 5 && all_digits(s.substr(0, 2)) && s[2] == ':' && all_digits(s.substr(3)) && s[0] <= '2' &&
            s[3] <= '5';
 }
+
+// The room of a kept line that names none: the first.
+const std::string& room_of_line_default() { return door_config.options.rooms.front(); }
 
 // The history files beside the node files.
 std::string history_directory_beside() { return presence_file_name(1); }
@@ -74,6 +79,7 @@ std::string history_record(const HistoryLine& line) {
         out += *field;
         out += "\r\n";
     }
+    if (!line.room.empty()) out += line.room.str() + "\r\n";
     return out;
 }
 
@@ -86,6 +92,7 @@ HistoryLine history_line_from(std::string_view bytes) {
     line.sender = text_read_line(f);
     line.origin = text_read_line(f);
     line.text = text_read_line(f);
+    line.room = text_read_line(f);
     return line;
 }
 
@@ -96,6 +103,7 @@ void history_keep(std::string_view text) {
     line.sender = session_state.alias.str();
     line.origin = sender_origin();
     line.text = text;
+    if (rooms_on()) line.room = own_room();
     const std::string beside = history_directory_beside();
     NodeFileDraft draft;
     int e = door_draft_open(draft, beside);
@@ -135,7 +143,10 @@ std::vector<HistoryLine> history_newest(int count) {
         const std::string bytes = f.data;
         text_close(f);
         if (f.error > 0) continue;
-        lines.push_back(history_line_from(bytes));
+        HistoryLine line = history_line_from(bytes);
+        if (rooms_on() && !same_alias(line.room.empty() ? room_of_line_default() : line.room.str(), own_room()))
+            continue;
+        lines.push_back(line);
     }
     std::reverse(lines.begin(), lines.end());
     return lines;
@@ -143,7 +154,10 @@ std::vector<HistoryLine> history_newest(int count) {
 
 void history_show() {
     if (door_config.options.history_lines == 0) return;
-    const std::vector<HistoryLine> lines = history_newest(door_config.options.history_lines);
+    std::vector<HistoryLine> lines = history_newest(door_config.options.history_lines);
+    // Nor are an ignored caller's earlier lines shown.
+    if (door_config.options.ignore)
+        std::erase_if(lines, [](const HistoryLine& l) { return session_state.ignored.hides(l.sender, l.text); });
     if (lines.empty()) return;
     write_runs({{color::dark_grey, "\xC4\xC4 Earlier lines \xC4\xC4", line_end}});
     for (const HistoryLine& l : lines) {

@@ -27,6 +27,9 @@ struct HistoryLine {
     runtime::CountedString<25> sender;
     runtime::String255 origin;
     runtime::String255 text;
+    // Where rooms are on, a fifth line: the room it was said in (empty for
+    // one without, which counts as said in the first room).
+    runtime::CountedString<25> room;
 };
 
 inline constexpr std::string_view history_name_prefix = ".gabblery-history-";
@@ -46,7 +49,8 @@ HistoryLine history_line_from(std::string_view bytes);
 // Keeps the caller's public line, when the history option is on. A failure
 // is reported once and the chat goes on.
 void history_keep(std::string_view text);
-// The newest `count` lines, oldest first, read as hostile node files.
+// The newest `count` lines, oldest first, read as hostile node files;
+// where rooms are on, only those of the caller's room.
 std::vector<HistoryLine> history_newest(int count);
 // Shows the newest lines as earlier ones, dimmer and with their times, when
 // the history option is on and there are any.

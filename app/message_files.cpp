@@ -22,10 +22,12 @@
 #include <set>
 #include <vector>
 
+#include "app/chat_commands.hpp"
 #include "app/conferences.hpp"
 #include "app/foreign_text.hpp"
 #include "app/history.hpp"
 #include "app/node_directory.hpp"
+#include "app/rooms.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
@@ -298,7 +300,7 @@ void post_to_all_nodes(std::string_view text) {
         if (door_node_file_online(file.name)) online.push_back(file.node);
     }
     announce_gone_chat_nodes(look);
-    deliver_to_nodes(look, online, session_state.alias, sender_origin(), text);
+    deliver_to_nodes(look, in_own_room(online), session_state.alias, sender_origin(), text);
     history_keep(text);
 }
 
@@ -322,7 +324,7 @@ bool take_and_show(int slot, const std::string& name) {
     if (slot == highest_message_slot) show_lost_lines(std::to_string(caller_info.node_number));
     if (!take_message(name, slot == highest_message_slot, m)) return false;
     if (is_kick_order(m.origin, m.text)) show_kicked_off();
-    show_message(m);
+    present_message(m);
     door_check_hangup();
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "app/foreign_text.hpp"
 #include "app/node_directory.hpp"
+#include "app/rooms.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
@@ -52,6 +53,21 @@ constexpr Run column_heading[] = {
     {color::white, {bottom_border.data(), bottom_border.size()}, line_end},
 };
 
+// The same with the room where the speed stands.
+constexpr Run column_heading_rooms[] = {
+    {color::white, {top_border.data(), top_border.size()}, line_end},
+    {color::white, "\xB3"},
+    {color::yellow, " Node #"},
+    {color::white, " \xB3"},
+    {color::yellow, "   Name of User On-line    "},
+    {color::white, "\xB3"},
+    {color::yellow, "   Location of User on-line"},
+    {color::white, "  \xB3 "},
+    {color::yellow, " Room   "},
+    {color::white, "\xB3", line_end},
+    {color::white, {bottom_border.data(), bottom_border.size()}, line_end},
+};
+
 constexpr Run end_of_list[] = {
     blank_line,
     {color::white, " \xC4 "},
@@ -84,7 +100,7 @@ void draw_header(ListKind kind, int page) {
             {color::white, session_state.conference_name, line_end},
             blank_line,
         });
-    write_runs(column_heading);
+    write_runs(rooms_on() ? std::span<const Run>(column_heading_rooms) : std::span<const Run>(column_heading));
 }
 
 void run_list(ListKind kind) {
@@ -133,7 +149,18 @@ std::string presence_row(int n, const PresenceRecord& r) {
     return String255(row).str();
 }
 
-void print_presence_row(int n, const PresenceRecord& r) { door_writeln(presence_row(n, r)); }
+void print_presence_row(int n, const PresenceRecord& r) {
+    if (!rooms_on()) {
+        door_writeln(presence_row(n, r));
+        return;
+    }
+    // The room in the speed's column, cut to its width.
+    bool without_rooms = false;
+    const std::string room = n == caller_info.node_number ? own_room() : room_of(n, &without_rooms);
+    std::string row = presence_row(n, r).substr(0, 68);
+    pad_with_dots(row, 68);
+    door_writeln(row + " " + (without_rooms ? std::string("(every)") : neutralise_controls(room).substr(0, 10)));
+}
 
 void forced_pause() {
     write_runs(pause_prompt);

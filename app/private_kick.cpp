@@ -8,11 +8,13 @@
 #include <string_view>
 
 #include "app/foreign_text.hpp"
+#include "app/live_callers.hpp"
 #include "app/message_files.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
+#include "runtime/door_config.hpp"
 
 namespace app {
 
@@ -51,24 +53,60 @@ constexpr Run message_aborted_returning[] = {
 };
 constexpr Run kicking[] = {{color::yellow, "Kicking Off User ... ", line_end}};
 
+constexpr Run node_or_alias_prompt[] = {
+    blank_line,
+    blank_line,
+    {color::yellow, "Enter Node Number or Alias of Recipient : "},
+    {color::white, ""},  // as typed
+};
+constexpr Run not_yourself[] = {
+    {color::light_red, "You cannot kick yourself off ... Returning to Chat Mode ...", line_end},
+};
+constexpr Run several_aliases[] = {
+    {color::light_red, "Several users' aliases begin so, type more of one ... Returning to Chat Mode ...", line_end},
+};
+
+// The recipient `typed` names, a node number or (where aliases are taken)
+// an alias or the only alias that begins with it; said why when none.
+std::optional<LiveCaller> recipient_named(std::string_view typed, bool by_alias) {
+    if (is_node_text(typed)) {
+        if (std::optional<PresenceRecord> r = presence_read(presence_file_name(typed)))
+            return LiveCaller{std::stoi(std::string(typed.substr(0, 9))), *r};
+    } else if (by_alias) {
+        const AliasMatch m = match_alias(live_callers(), typed);
+        if (m.ambiguous) {
+            write_runs(several_aliases);
+            door_beep();
+            return std::nullopt;
+        }
+        if (m.caller) return m.caller;
+    }
+    write_runs(not_online);
+    door_beep();
+    return std::nullopt;
+}
+
 DialogEnd ask_node(Purpose purpose) {
-    write_runs(node_prompt);
-    String255 node_text;
-    door_read_line(node_text);
-    if (node_text.empty()) {
+    const bool by_alias = purpose == Purpose::private_message && door_config.options.private_by_name;
+    write_runs(by_alias ? std::span<const Run>(node_or_alias_prompt) : std::span<const Run>(node_prompt));
+    String255 typed;
+    door_read_line(typed);
+    if (typed.empty()) {
         write_runs(no_node_typed);
         return {};
     }
-    const std::optional<PresenceRecord> recipient = is_node_text(node_text)
-                                                        ? presence_read(presence_file_name(std::string_view(node_text)))
-                                                        : std::nullopt;
-    if (!recipient) {
-        write_runs(not_online);
+    // Only these digits name the own node's presence file.
+    if (purpose == Purpose::kick && typed.str() == std::to_string(caller_info.node_number)) {
+        write_runs(not_yourself);
         door_beep();
         return {};
     }
-    if (purpose == Purpose::private_message) return send_private_message(node_text, *recipient);
-    return kick_user(node_text, *recipient);
+    const std::optional<LiveCaller> recipient = recipient_named(typed, by_alias);
+    if (!recipient) return {};
+    // A node typed keeps its spelling; one found by alias is written plainly.
+    const std::string node_text = is_node_text(typed) ? typed.str() : std::to_string(recipient->node);
+    if (purpose == Purpose::private_message) return send_private_message(node_text, recipient->record);
+    return kick_user(node_text, recipient->record);
 }
 
 void recipient_screen(std::string_view title, std::size_t rule_width, std::string_view node_text,

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/chat_rules.hpp"
 #include "runtime/counted_string.hpp"
 
 namespace app {
@@ -18,6 +19,10 @@ struct SessionState {
     bool chat_quit_requested = false;  // set by the chat menu's Q
     bool list_aborted = false;         // set by Q at a list's pause
     bool node_dir_found = false;       // the start-up test found the node directory readable
+    std::string last_private_sender;   // whom the chat menu's reply goes to
+    IgnoreList ignored;
+    std::string room;  // where rooms are on; empty until chat mode takes the first
+    FloodWindow flood;
 };
 
 extern SessionState session_state;

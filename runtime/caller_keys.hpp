@@ -18,6 +18,13 @@ namespace runtime {
 // A sequence longer than this is cut: its first bytes count as the whole.
 inline constexpr std::size_t caller_sequence_max = 32;
 
+// How long the rest of a sequence (or the key after ESC) may take to come
+// from a caller: the local keyboard's tens of milliseconds are too short for
+// a network. A terminal writes a key's sequence in pieces a few milliseconds
+// apart; its TCP holds a later piece until the first is acknowledged, and a
+// BBS host acknowledges late (Linux up to 200 ms), plus the round trip.
+inline constexpr int caller_quiet_ms = 500;
+
 struct CallerSequence {
     enum class Status {
         none,        // no sequence: the first byte is a key (ESC before a control byte stays ESC)

@@ -48,12 +48,20 @@ constexpr int probe_reply_limit = 64;
 bool remote() { return caller_is_remote(caller_info); }
 
 // An unfinished escape sequence (or a lone ESC) at the front of the caller's
-// bytes, and since when it has been that long.
+// bytes, where in the ring it begins, and since when it has been that long.
+// A lone ESC (or first byte of a character) found to be a key stays one
+// until it is read, so a second look neither waits again nor joins it to a
+// key that comes meanwhile.
 struct CallerPending {
     std::size_t length = 0;
     std::int64_t since_ms = 0;
+    std::uint16_t head = 0;
+    bool lone_key = false;
 };
 CallerPending caller_pending;
+
+// Whether the caller's wait is on a sequence that is still unfinished.
+bool caller_sequence_waits() { return caller_pending.length != 0 && !caller_pending.lone_key; }
 
 // The caller's unread bytes from the oldest, as many as a sequence can take.
 std::vector<std::uint8_t> caller_front() {
@@ -91,6 +99,7 @@ bool caller_key_ready() {
             continue;
         }
         if (front != 0x1B && !caller_text_multibyte(front)) break;  // the common case, without a copy
+        if (caller_pending.lone_key && caller_pending.head == r.head) return true;
         const auto scan = front == 0x1B ? scan_caller_escape : scan_caller_text;
         CallerSequence seq = scan(caller_front());
         if (seq.status == CallerSequence::Status::unfinished) {
@@ -100,10 +109,15 @@ bool caller_key_ready() {
         if (seq.status == CallerSequence::Status::none) break;
         if (seq.status == CallerSequence::Status::unfinished) {
             const std::int64_t now = platform::clock().monotonic_ms();
-            if (caller_pending.length != seq.used) caller_pending = {seq.used, now};
-            if (now - caller_pending.since_ms < platform::esc_quiet_ms) return false;
-            caller_pending = {};
-            if (seq.used == 1) return true;
+            // One that began where another was read (by the ANSI probe, say)
+            // has its own quiet time.
+            if (caller_pending.length != seq.used || caller_pending.head != r.head)
+                caller_pending = {seq.used, now, r.head};
+            if (now - caller_pending.since_ms < caller_quiet_ms) return false;
+            if (seq.used == 1) {
+                caller_pending.lone_key = true;
+                return true;
+            }
         }
         caller_pending = {};
         drop_caller_bytes(seq.used);
@@ -238,10 +252,13 @@ void idle(int timeout_ms, bool for_keys = true) {
     // sequence from the caller waits out its quiet time instead.
     const bool key = platform::console_key_waiting();
     if (for_keys && key) return;
-    if (caller_pending.length != 0)
-        timeout_ms = timeout_ms < 0 ? platform::esc_quiet_ms : std::min(timeout_ms, platform::esc_quiet_ms);
-    else if (remote() && serial_rx_ready() && !flood_cut)
+    if (caller_sequence_waits()) {
+        const std::int64_t left = caller_pending.since_ms + caller_quiet_ms - platform::clock().monotonic_ms();
+        const int quiet_left = static_cast<int>(std::clamp<std::int64_t>(left, 1, caller_quiet_ms));
+        timeout_ms = timeout_ms < 0 ? quiet_left : std::min(timeout_ms, quiet_left);
+    } else if (remote() && serial_rx_ready() && !flood_cut) {
         return;
+    }
     platform::wait_for_activity(platform::console_wait_limit(timeout_ms));
 }
 
@@ -347,6 +364,7 @@ bool door_caller_key_waiting() { return caller_key_ready(); }
 
 std::uint8_t door_read_caller_key() {
     const std::uint8_t c = take_caller_key();
+    caller_pending = {};
     runtime_state.caller_enter_open = c == '\r';
     return c;
 }

@@ -6,13 +6,13 @@ namespace runtime {
 
 namespace {
 
-bool set_yes_no(bool& field, std::string_view value) {
-    const std::optional<bool> b = yes_no_named(value);
+bool same_name(std::string_view a, std::string_view lower);
+
+bool set_yes_no(bool& field, std::string_view v) {
+    const auto b = yes_no_named(v);
     if (b) field = *b;
     return b.has_value();
 }
-
-bool same_name(std::string_view a, std::string_view lower);
 
 // Digits only, from `low` to `high`.
 std::optional<int> number_in(std::string_view v, int low, int high) {
@@ -43,6 +43,30 @@ constexpr OptionRow option_rows[] = {
          const auto c = charset_named(v);
          if (c) o.charset = *c;
          return c.has_value();
+     }},
+    {"unique_aliases", "yes or no", "no", "refuse an alias that a live node already uses", "",
+     [](DoorOptions& o, std::string_view v) { return set_yes_no(o.unique_aliases, v); }},
+    {"emotes", "yes or no", "no", "action lines (\"* ALIAS waves\") from the chat menu", "",
+     [](DoorOptions& o, std::string_view v) { return set_yes_no(o.emotes, v); }},
+    {"private_by_name", "yes or no", "no", "private messages by alias, and a reply entry", "",
+     [](DoorOptions& o, std::string_view v) { return set_yes_no(o.private_by_name, v); }},
+    {"ignore", "yes or no", "no", "callers may ignore another caller for the session", "",
+     [](DoorOptions& o, std::string_view v) { return set_yes_no(o.ignore, v); }},
+    {"rooms", "NAME, NAME, ... (up to 25 characters each)", "none", "chat rooms; callers start in the first", "",
+     [](DoorOptions& o, std::string_view v) {
+         auto r = rooms_named(v);
+         if (r) o.rooms = std::move(*r);
+         return r.has_value();
+     }},
+    {"flood", "L/S, from 1 to 999 each, or off", "off", "at most L chat lines in S seconds", "",
+     [](DoorOptions& o, std::string_view v) {
+         if (same_name(v, "off")) {
+             o.flood_lines = o.flood_seconds = 0;
+             return true;
+         }
+         const auto f = flood_named(v);
+         if (f) o.flood_lines = f->lines, o.flood_seconds = f->seconds;
+         return f.has_value();
      }},
     {"history", "a number 0 to 100", "0", "earlier public lines shown on entering chat mode (0: none)", "",
      [](DoorOptions& o, std::string_view v) {
@@ -96,6 +120,13 @@ bool same_name(std::string_view a, std::string_view lower) {
            });
 }
 
+char folded(char x) { return x >= 'A' && x <= 'Z' ? static_cast<char>(x - 'A' + 'a') : x; }
+
+bool same_folded(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
+}
+
 const OptionRow* row_named(std::string_view name) {
     for (const OptionRow& r : option_rows)
         if (same_name(name, r.name)) return &r;
@@ -116,15 +147,53 @@ std::string shown_text(std::string_view line) {
 
 }  // namespace
 
-std::optional<CallerCharset> charset_named(std::string_view value) {
-    for (const auto& n : charset_names)
-        if (same_name(value, n.name)) return n.charset;
+std::optional<bool> yes_no_named(std::string_view value) {
+    for (std::string_view y : {"yes", "on", "true"})
+        if (same_name(value, y)) return true;
+    for (std::string_view n : {"no", "off", "false"})
+        if (same_name(value, n)) return false;
     return std::nullopt;
 }
 
-std::optional<bool> yes_no_named(std::string_view value) {
-    if (same_name(value, "yes")) return true;
-    if (same_name(value, "no")) return false;
+std::optional<std::vector<std::string>> rooms_named(std::string_view value) {
+    constexpr std::size_t widest = 25;
+    std::vector<std::string> rooms;
+    for (;;) {
+        const std::size_t comma = value.find(',');
+        const std::string_view name = trimmed(value.substr(0, comma));
+        if (name.empty() || name.size() > widest) return std::nullopt;
+        for (char c : name)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
+        for (const std::string& r : rooms)
+            if (same_folded(r, name)) return std::nullopt;
+        rooms.emplace_back(name);
+        if (comma == std::string_view::npos) return rooms;
+        value.remove_prefix(comma + 1);
+    }
+}
+
+std::optional<FloodLimit> flood_named(std::string_view value) {
+    const std::size_t slash = value.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    auto number = [](std::string_view t) -> int {
+        t = trimmed(t);
+        if (t.empty() || t.size() > 3) return 0;
+        int n = 0;
+        for (char c : t) {
+            if (c < '0' || c > '9') return 0;
+            n = n * 10 + (c - '0');
+        }
+        return n;
+    };
+    const int lines = number(value.substr(0, slash));
+    const int seconds = number(value.substr(slash + 1));
+    if (lines < 1 || seconds < 1) return std::nullopt;
+    return FloodLimit{lines, seconds};
+}
+
+std::optional<CallerCharset> charset_named(std::string_view value) {
+    for (const auto& n : charset_names)
+        if (same_name(value, n.name)) return n.charset;
     return std::nullopt;
 }
 

@@ -31,6 +31,13 @@ enum class NoticeReach { conference, all };
 
 struct DoorOptions {
     CallerCharset charset = CallerCharset::cp437;
+    bool unique_aliases = false;     // an alias a live node uses is refused
+    bool emotes = false;             // action lines, "* ALIAS waves"
+    bool private_by_name = false;    // the private prompt takes an alias; reply entry
+    bool ignore = false;             // the chat menu's ignore entry
+    std::vector<std::string> rooms;  // empty: one conference, as ever
+    int flood_lines = 0;             // 0: no limit
+    int flood_seconds = 0;
     int history_lines = 0;  // earlier public lines shown on entering chat mode; 0: none
     NoticeReach notices = NoticeReach::conference;
     // The inactivity limit in minutes (0: the BBS's); unset, the door's own
@@ -43,6 +50,18 @@ struct DoorOptions {
     bool mentions = false;        // a line naming the caller rings and stands out
     bool sender_colours = false;  // each sender's name row in a colour of its own
 };
+
+// "yes"/"no" in any case (also "on"/"off", "true"/"false").
+std::optional<bool> yes_no_named(std::string_view value);
+// "NAME, NAME, ..." as rooms: names trimmed, none empty, none twice (any
+// case), each at most 25 characters, at least one.
+std::optional<std::vector<std::string>> rooms_named(std::string_view value);
+// "L/S": at most L lines in S seconds, both from 1 to 999.
+struct FloodLimit {
+    int lines = 0;
+    int seconds = 0;
+};
+std::optional<FloodLimit> flood_named(std::string_view value);
 
 // The inactivity limit in seconds that the options give: nullopt for the
 // door's own three minutes counted at the status line's minute marks, with
@@ -81,8 +100,6 @@ void apply_environment_options(OptionsRead& read, const EnvironmentLookup& looku
 // A charset value in any case ("cp437", "utf8" or "utf-8", "auto").
 std::optional<CallerCharset> charset_named(std::string_view value);
 std::string_view charset_name(CallerCharset c);
-// "yes" or "no" in any case.
-std::optional<bool> yes_no_named(std::string_view value);
 
 // The sysop's one-line report of a problem (CP437, without a line end).
 std::string option_problem_message(const OptionProblem& p);

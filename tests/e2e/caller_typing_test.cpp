@@ -118,16 +118,65 @@ TEST_P(TypistAtTheMenus, AltKeysPickNoChoice) {
 
 TEST_P(TypistAtTheMenus, ASequenceInPiecesIsOneKey) {
     ASSERT_TRUE(d.to_main_menu());
-    // Delete and Home of a VT220, each with its bytes 7 ms apart after ESC.
-    for (const std::string rest : {"[3~", "[1~"}) {
-        d.caller.send("\x1b");
-        std::this_thread::sleep_for(std::chrono::milliseconds(7));
-        d.caller.send(rest);
+    // Delete and Home of a VT220 in two pieces: 7 ms apart as a terminal
+    // writes them, and later, as they reach a door behind a BBS host whose
+    // TCP acknowledges the first piece late (the caller's side holds the
+    // rest until then).
+    const struct {
+        std::size_t cut;  // bytes in the first piece
+        int gap_ms;
+    } splits[] = {{1, 7}, {2, 7}, {1, 60}, {2, 60}, {1, 250}, {3, 250}};
+    for (const auto& s : splits) {
+        for (const std::string key : {"\x1b[3~", "\x1b[1~"}) {
+            d.caller.send(key.substr(0, s.cut));
+            std::this_thread::sleep_for(std::chrono::milliseconds(s.gap_ms));
+            d.caller.send(key.substr(s.cut));
+        }
+        d.door->settle();
+        const std::string split = std::to_string(s.cut) + " byte(s), then " + std::to_string(s.gap_ms) + " ms\n";
+        EXPECT_FALSE(d.caller.view().contains("Chat Mode")) << split << d.caller.view().dump();
+        EXPECT_FALSE(d.caller.view().contains("ALIAS")) << split << d.caller.view().dump();
+        ASSERT_TRUE(d.caller.view().contains(menu_question)) << split << d.caller.view().dump();
     }
-    d.door->settle();
-    EXPECT_FALSE(d.caller.view().contains("Chat Mode")) << d.caller.view().dump();
-    EXPECT_FALSE(d.caller.view().contains("ALIAS")) << d.caller.view().dump();
-    EXPECT_TRUE(d.caller.view().contains(menu_question)) << d.caller.view().dump();
+}
+
+// Behind a BBS host that hands the door its caller on a socket, what the
+// caller's terminal writes in pieces comes over TCP: after the door's
+// screens answered earlier keys, the door's side acknowledges the first
+// piece late, and the caller's side holds the rest until then.
+TEST_P(TypistAtTheMenus, ASequenceThatTcpHoldsBackIsOneKey) {
+    DoorSite site;
+    DoorConfig config = site.default_config();
+    config.bbs_type = "DOOR32";
+    site.write_config(config);
+    write_file(site.drop_dir / "DOOR32.SYS", door32_sys(2, door32_handle));
+    CallerSide caller(CallerSide::Kind::tcp, false, GetParam());
+    LineDoorOptions o;
+    o.args = {site.config.string()};
+    o.cwd = site.dir.path;
+    o.env = {{"GABBLERY_TELNET", "off"}};
+    VirtualTerminal sysop;
+    o.console = &sysop;
+    o.inherit = {{door32_handle, caller.door_fd()}};
+    LineDoor door(o, {&caller});
+    caller.release_door_end();
+    ASSERT_TRUE(door.wait_for([&] { return caller.view().contains(std::string(question)); }));
+    caller.send("y");
+    ASSERT_TRUE(door.wait_for([&] { return caller.view().contains(alias_question); }));
+    caller.send("2");
+    ASSERT_TRUE(door.wait_for([&] { return caller.view().contains(menu_question); }));
+    for (int i = 0; i < 5; ++i) {
+        for (const std::string rest : {"[3~", "[1~"}) {
+            caller.send("\x1b");
+            std::this_thread::sleep_for(std::chrono::milliseconds(7));
+            caller.send(rest);
+            door.settle(100);
+        }
+    }
+    door.settle();
+    EXPECT_FALSE(caller.view().contains("Chat Mode")) << caller.view().dump();
+    EXPECT_FALSE(caller.view().contains("ALIAS")) << caller.view().dump();
+    EXPECT_TRUE(caller.view().contains(menu_question)) << caller.view().dump();
 }
 
 TEST_P(TypistAtTheMenus, ALongAliasRingsInsteadOfEchoing) {

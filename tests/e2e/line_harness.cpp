@@ -1,6 +1,7 @@
 #include "line_harness.hpp"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -150,6 +151,20 @@ CallerSide::CallerSide(Kind kind, bool telnet, Dialect dialect) : telnet_(telnet
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) < 0) fail_errno("socketpair");
         fd_ = sv[0];
         door_fd_ = sv[1];
+    } else if (kind == Kind::tcp) {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof at;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) < 0 ||
+            ::listen(listener, 1) < 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length) < 0)
+            fail_errno("a loopback listener");
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) < 0) fail_errno("connect");
+        door_fd_ = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (door_fd_ < 0) fail_errno("accept");
+        ::close(listener);
     } else {
         struct winsize ws {};
         ws.ws_col = 80;

@@ -66,10 +66,11 @@ private:
     bool bold_ = false, blink_ = false;
 };
 
-// One end of the caller's connection: a socket or a pseudo-terminal's master.
+// One end of the caller's connection: a socket, a pseudo-terminal's master,
+// or a TCP connection on the loopback (with TCP's own timing of small writes).
 class CallerSide {
 public:
-    enum class Kind { socket, pty };
+    enum class Kind { socket, pty, tcp };
     // `telnet`: the caller is a telnet client; commands are taken out of
     // what it shows and kept in commands().
     CallerSide(Kind kind, bool telnet = false, Dialect dialect = Dialect::ansi_bbs);

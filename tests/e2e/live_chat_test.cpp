@@ -288,6 +288,27 @@ TEST_P(LiveChat, TheIdleWarningComesAboveTheLineBeingTyped) {
     EXPECT_TRUE(sender.both_show(shown_lead + "abcd"));
 }
 
+// An action line from another node comes above the line being typed too.
+TEST_P(LiveChat, AnActionLineComesAboveTheLineBeingTyped) {
+    WiredDoor actor{Wiring::stdio, true, {}, 3, sender.site.node_dir, GetParam(), all_options + "emotes = yes\r\n"};
+    ASSERT_TRUE(actor.to_chat_mode());
+    actor.caller.send("abc");
+    ASSERT_TRUE(actor.both_show(typed_lead + "abc"));
+    sender.caller.send("*");
+    ASSERT_TRUE(sender.both_show(chat_prompt));
+    sender.caller.send(" Remote waves\r");
+    ASSERT_TRUE(actor.both_show("* Remote waves"));
+    actor.door->settle();
+    const VirtualTerminal& v = actor.caller.view();
+    const int action = v.find_row("* Remote waves");
+    EXPECT_EQ(v.row_text(action), "* Remote waves") << v.dump();
+    EXPECT_NE(v.row_text(action + 1).find(chat_prompt), std::string::npos) << v.dump();
+    EXPECT_EQ(v.row_text(action + 2), typed_lead + "abc") << v.dump();
+    EXPECT_EQ(v.cursor().row, action + 2);
+    EXPECT_EQ(v.cursor().col, 7);
+    EXPECT_TRUE(same_rows(actor.sysop, v));
+}
+
 TEST_P(LiveChat, ABurstOfLinesIsOneRedraw) {
     typist.caller.send("typing");
     ASSERT_TRUE(typist.both_show(typed_lead + "typing"));

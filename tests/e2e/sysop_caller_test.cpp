@@ -170,9 +170,10 @@ TEST_P(SplitScreenChat, TheCallersSequencesAndControlBytesLeaveTheLayout) {
     d.sysop.send("s");
     ASSERT_TRUE(d.both_row(1, "s"));
     // A clear and a cursor move sent whole are no keys; a bell and a lone
-    // ESC show as dots.
+    // ESC show as dots. The ESC is lone once the caller's half second of
+    // quiet has passed (a key within it would make Alt with that key).
     d.caller.send("x\x1b[2J\x1b[1;1Hy\x07\x1b");
-    d.door->settle(200);
+    d.door->settle(700);
     d.caller.send("z");
     ASSERT_TRUE(d.both_row(12, "xy..z"));
     for (const VirtualTerminal* t : d.screens()) {

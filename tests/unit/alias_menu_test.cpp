@@ -85,6 +85,40 @@ TEST_F(AliasMenu, ChoicesSetTheAlias) {
     }
 }
 
+// A refused choice says why under the screen and the caller chooses again.
+TEST_F(AliasMenu, BlankOrTakenAliasesAreRefused) {
+    online(2, "ANNIE");
+    go_remote();
+    const struct {
+        const char* name;
+        bool unique;
+        std::string user_name;
+        std::string keys;
+        std::string alias;
+        std::string refusal;  // empty: none
+    } cases[] = {
+        {"a drop-file name of blanks", false, "   ", "12", "Annie", "An alias cannot be blank"},
+        {"blanks typed", false, "Ann Smith", "3  \rZed\r", "Zed", "An alias cannot be blank"},
+        {"without the option an alias may be shared", false, "Ann Smith", "2", "Annie", ""},
+        {"the drop file's alias, in use", true, "Ann Smith", "21", "Ann Smith", "That alias is in use on node 2"},
+        {"typed, in another case", true, "Ann Smith", "3annie\rAnn\r", "Ann", "That alias is in use on node 2"},
+    };
+    for (const auto& c : cases) {
+        door_config.options.unique_aliases = c.unique;
+        caller_info.user_name = c.user_name;
+        line.sent.clear();
+        type_keys(c.keys);
+        alias_selection();
+        EXPECT_EQ(session_state.alias, c.alias) << c.name;
+        EXPECT_EQ(transcript().find(c.refusal.empty() ? "please choose another" : c.refusal) != std::string::npos,
+                  !c.refusal.empty())
+            << c.name << "\n"
+            << transcript();
+        EXPECT_TRUE(platform::console().keys.empty()) << c.name;
+    }
+    door_config.options.unique_aliases = false;
+}
+
 TEST_F(AliasMenu, QuitEndsTheDoorWithoutTheFarewell) {
     platform::exit_chain_push(door_exit_steps);
     for (const char* key : {"q", "Q"}) {

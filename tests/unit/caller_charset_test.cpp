@@ -154,7 +154,7 @@ TEST_F(CallerText, ACharacterSplitBetweenReadsIsOneKey) {
     line.incoming = "\xC3";
     const std::int64_t before = fake_clock.now_ms;
     EXPECT_EQ(door_read_key(), 0xC3);
-    EXPECT_LE(fake_clock.now_ms - before, 2 * platform::esc_quiet_ms);
+    EXPECT_LE(fake_clock.now_ms - before, 2 * caller_quiet_ms);
 }
 
 TEST_F(CallerText, SettledFromTheOptionAndByAskingTheTerminal) {

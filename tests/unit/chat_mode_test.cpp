@@ -62,9 +62,10 @@ TEST_F(ChatMode, KeysThatSendNothing) {
         {"unknown menu key",
          "/x/q",
          {std::string(78, '\xC4'), menu_line, choice_line, std::string(78, '\xC4'), menu_line, choice_line}},
-        {"change conference",
+        {"change conference says that there is only one, so the next keys are not taken for a name",
          "/c/q",
-         {std::string(78, '\xC4'), menu_line, choice_line, std::string(78, '\xC4'), menu_line, choice_line}},
+         {std::string(78, '\xC4'), menu_line, choice_line, "There is only one conference here: General CHAT Area",
+          std::string(78, '\xC4'), menu_line, choice_line}},
     };
     for (const auto& c : cases) {
         type_keys(c.keys);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "door_fixture.hpp"
+#include "runtime/caller_keys.hpp"
 #include "runtime/door_input.hpp"
 #include "runtime/status_line.hpp"
 
@@ -206,11 +207,49 @@ TEST_F(DoorInput, CallersLoneEscIsAKeyAndASequenceMayArriveInPieces) {
     EXPECT_FALSE(door_key_waiting());  // the quiet time has not passed
     const std::int64_t before = fake_clock.now_ms;
     EXPECT_EQ(door_read_key(), 0x1B);
-    EXPECT_LE(fake_clock.now_ms - before, 2 * platform::esc_quiet_ms);
-
-    line.incoming = "\x1b[1";
-    fake_clock.at(fake_clock.now_ms + 10, [this] { line.incoming = "5~y"; });
+    EXPECT_GE(fake_clock.now_ms - before, caller_quiet_ms);
+    EXPECT_LE(fake_clock.now_ms - before, 2 * caller_quiet_ms);
+    // A lone ESC found to be a key is read without a second quiet time, in
+    // which a key would make it Alt with that key.
+    line.incoming = "\x1b";
+    EXPECT_FALSE(door_key_waiting());
+    fake_clock.now_ms += caller_quiet_ms;
+    EXPECT_TRUE(door_key_waiting());
+    const std::int64_t decided = fake_clock.now_ms;
+    EXPECT_EQ(door_read_key(), 0x1B);
+    EXPECT_EQ(fake_clock.now_ms, decided);
+    // An ESC taken from the line by other means (the ANSI probe's drain)
+    // leaves no quiet time spent for the next one.
+    line.incoming = "\x1b";
+    EXPECT_FALSE(door_key_waiting());
+    serial_rx_byte();
+    fake_clock.now_ms += 2 * caller_quiet_ms;
+    line.incoming = "\x1b";
+    fake_clock.at(fake_clock.now_ms + 10, [this] { line.incoming = "[3~y"; });
     EXPECT_EQ(door_read_key(), 'y');
+
+    // The rest of a sequence comes within the quiet time, however late in
+    // it: from a terminal at once, across a network after an acknowledgement.
+    const struct {
+        const char* first;
+        const char* rest;
+        int gap_ms;
+    } pieces[] = {
+        {"\x1b[1", "5~y", 10},
+        {"\x1b", "[3~y", 60},
+        {"\x1b[", "3~y", 250},
+        {"\x1b", "OPy", caller_quiet_ms - 1},
+    };
+    for (const auto& p : pieces) {
+        line.incoming = p.first;
+        const std::string rest = p.rest;
+        fake_clock.at(fake_clock.now_ms + p.gap_ms, [this, rest] { line.incoming = rest; });
+        EXPECT_EQ(door_read_key(), 'y') << p.first << " then " << p.gap_ms << " ms";
+        // What a failed case leaves would run into the next.
+        fake_clock.events.clear();
+        line.incoming.clear();
+        while (serial_rx_ready()) serial_rx_byte();
+    }
 }
 
 // A caller whose terminal sends arrow-key sequences without end.

@@ -126,7 +126,7 @@ TEST(DoorOptionLines, TheChatOptionsAreYesOrNo) {
         {{}, false, false, false, {}},
         {{"live_input = yes", "Mentions=YES", "SENDER_COLOURS = Yes"}, true, true, true, {}},
         {{"live_input = yes", "live_input = no"}, false, false, false, {}},
-        {{"mentions = on", "sender_colours = 1", "live_input ="},
+        {{"mentions = maybe", "sender_colours = 1", "live_input ="},
          false,
          false,
          false,
@@ -144,6 +144,61 @@ TEST(DoorOptionLines, TheChatOptionsAreYesOrNo) {
     for (const char* part : {"live_input = yes or no (default no)", "mentions = yes or no (default no)",
                              "sender_colours = yes or no (default no)"})
         EXPECT_NE(list.find(part), std::string::npos) << part;
+}
+
+// The chat commands' options: each line's effect, or its problem with the
+// option left at its default.
+TEST(DoorOptionLines, ChatCommandOptions) {
+    using Set = void (*)(DoorOptions&);
+    const Set unchanged = [](DoorOptions&) {};
+    const struct {
+        const char* line;
+        Set want;  // what the line makes of the defaults
+        bool problem;
+    } cases[] = {
+        {"unique_aliases = yes", [](DoorOptions& o) { o.unique_aliases = true; }, false},
+        {"Emotes = ON", [](DoorOptions& o) { o.emotes = true; }, false},
+        {"private_by_name = true", [](DoorOptions& o) { o.private_by_name = true; }, false},
+        {"ignore = no", unchanged, false},
+        {"ignore = maybe", unchanged, true},
+        {"rooms = Lobby, Games ,Quiet Corner",
+         [](DoorOptions& o) {
+             o.rooms = {"Lobby", "Games", "Quiet Corner"};
+         },
+         false},
+        {"rooms = Lobby", [](DoorOptions& o) { o.rooms = {"Lobby"}; }, false},
+        {"rooms = Lobby,, Games", unchanged, true},
+        {"rooms = Lobby, lobby", unchanged, true},
+        {"rooms = ", unchanged, true},
+        {"rooms = A room name of twenty-six!", unchanged, true},
+        {"flood = 8/10", [](DoorOptions& o) { o.flood_lines = 8, o.flood_seconds = 10; }, false},
+        {"flood = 8 / 10", [](DoorOptions& o) { o.flood_lines = 8, o.flood_seconds = 10; }, false},
+        {"flood = off", unchanged, false},
+        {"flood = 0/10", unchanged, true},
+        {"flood = 8/", unchanged, true},
+        {"flood = 8", unchanged, true},
+        {"flood = 1000/10", unchanged, true},
+        {"flood = -1/10", unchanged, true},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> lines{c.line};
+        const OptionsRead r = parse_door_options(lines, 10);
+        DoorOptions want;
+        c.want(want);
+        const DoorOptions& o = r.options;
+        EXPECT_EQ(o.unique_aliases, want.unique_aliases) << c.line;
+        EXPECT_EQ(o.emotes, want.emotes) << c.line;
+        EXPECT_EQ(o.private_by_name, want.private_by_name) << c.line;
+        EXPECT_EQ(o.ignore, want.ignore) << c.line;
+        EXPECT_EQ(o.rooms, want.rooms) << c.line;
+        EXPECT_EQ(o.flood_lines, want.flood_lines) << c.line;
+        EXPECT_EQ(o.flood_seconds, want.flood_seconds) << c.line;
+        EXPECT_EQ(r.problems.size(), c.problem ? 1u : 0u) << c.line;
+    }
+    const std::string list = option_list_text();
+    for (const char* name : {"unique_aliases = yes or no (default no)",
+                             "emotes =", "private_by_name =", "ignore =", "rooms =", "flood = L/S"})
+        EXPECT_NE(list.find(name), std::string::npos) << name;
 }
 
 // door.cfg read at start-up: lines 1 to 9 as ever, the options after them.

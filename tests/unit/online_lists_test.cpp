@@ -197,3 +197,25 @@ TEST_F(OnlineLists, PageTwoHeadings) {
 }
 
 }  // namespace
+
+namespace {
+// With rooms the speed's column names each caller's room: the own one, the
+// one a node's room file names (its controls neutralised, cut to the
+// column), or "(every)" for a node whose copy has no rooms.
+TEST_F(OnlineLists, RoomsStandWhereTheSpeedDoes) {
+    door_config.options.rooms = {"Lobby", "Games"};
+    online(1, "Ann", "Cape Town", "14400");
+    online(2, "Bob", "Oslo", "2400");
+    online(3, "Cy", "", "0");
+    dir.write(node_hidden_prefix("2").substr(dir.prefix().size()) + "room", "Ga\x1bmes and more\r\n");
+    type_keys(" ");
+    list_all_users();
+    const std::vector<std::string> rows = lines_of(transcript());
+    door_config.options.rooms.clear();
+    ASSERT_GE(rows.size(), 9u);
+    EXPECT_EQ(rows[4], "\xB3 Node # \xB3   Name of User On-line    \xB3   Location of User on-line  \xB3  Room   \xB3");
+    EXPECT_EQ(rows[6], "  1 ...... Ann ....................... Cape Town ................... Lobby");
+    EXPECT_EQ(rows[7], "  2 ...... Bob ....................... Oslo ........................ Ga.mes and");
+    EXPECT_EQ(rows[8], "  3 ...... Cy ........................ Local Logon ................. (every)");
+}
+}  // namespace

@@ -170,12 +170,14 @@ TEST_F(PrivateKick, KickEndsTheTargetsDoor) {
     EXPECT_EQ(names(), (std::set<std::string>{"Whoson.1", "Whoson.3", "Msg3.1"}));
 }
 
-TEST_F(PrivateKick, KickingOwnNodeEndsOwnDoorAtTheNextScan) {
+TEST_F(PrivateKick, OwnNodeCannotBeKicked) {
     online(1, "Ann");
-    type_keys("1\ry");
-    ask_kick_target();
-    EXPECT_EQ(ending_of([] { collect_messages(); }), 0);
+    type_keys("1\r");
+    EXPECT_TRUE(ask_kick_target().empty());
+    EXPECT_NE(screen_text().find("You cannot kick yourself off ... Returning to Chat Mode ..."), std::string::npos)
+        << screen_text();
     EXPECT_FALSE(dir.has("Msg1.1"));
+    EXPECT_TRUE(platform::console().keys.empty());
 }
 
 TEST_F(PrivateKick, RecipientTextIsNeutralised) {
