@@ -147,11 +147,13 @@ void chat_mode() {
     door_set_activity("chat mode");
     const MessageWakeUps wake_ups;
     const CallerScrollArea scroll_area;
+    // Marked before anything is drawn: a caller who sees the banner hears
+    // every notice from then on.
+    chat_mode_entered();
     show_chat_banner();
     publish_own_room();
     show_room_header();
     history_show();
-    chat_mode_entered();
     announce_to_conference(session_state.alias.str() + " has just entered CHAT Mode ... ");
     // The caller who only reads is watched too: time limit, inactivity, carrier.
     InputWatch key_watch;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/chat_log.hpp"
 #include "app/message_files.hpp"
 #include "app/node_directory.hpp"
 #include "app/rooms.hpp"
@@ -43,6 +44,7 @@ std::vector<int> notice_recipients(const NodeDirectoryLook& look) {
 void announce(const NodeDirectoryLook& look, std::string_view text) {
     door_set_color(color::white, color::black);
     deliver_to_nodes(look, in_own_room(notice_recipients(look)), "Automated System", "Gabblery", text);
+    chat_log_write(chat_log_notice_line(caller_info.node_number, text));
 }
 
 void announce_leaving(std::string_view reason) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/chat_commands.hpp"
+#include "app/chat_log.hpp"
 #include "app/conferences.hpp"
 #include "app/foreign_text.hpp"
 #include "app/history.hpp"
@@ -302,6 +303,7 @@ void post_to_all_nodes(std::string_view text) {
     announce_gone_chat_nodes(look);
     deliver_to_nodes(look, in_own_room(online), session_state.alias, sender_origin(), text);
     history_keep(text);
+    chat_log_write(chat_log_public_line(caller_info.node_number, session_state.alias, text));
 }
 
 int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/chat_log.hpp"
 #include "app/foreign_text.hpp"
 #include "app/live_callers.hpp"
 #include "app/message_files.hpp"
@@ -154,8 +155,10 @@ DialogEnd send_private_message(std::string_view node_text, const PresenceRecord&
     door_read_line(text, String255::capacity - private_prefix.size());
     if (!text.empty() && text.str() != kick_order_marker &&
         deliver_message(node_text, session_state.alias, sender_origin(),
-                        String255(std::string(private_prefix) + text.str())))
+                        String255(std::string(private_prefix) + text.str()))) {
+        chat_log_write(chat_log_private_line(caller_info.node_number, session_state.alias, node_text, recipient.alias));
         return message_sent;
+    }
     return message_aborted_returning;
 }
 
@@ -165,6 +168,7 @@ DialogEnd kick_user(std::string_view node_text, const PresenceRecord& recipient)
     if (!confirmed()) return returning;
     door_set_color(color::white, color::black);
     deliver_kick_order(node_text);
+    chat_log_write(chat_log_kick_line(caller_info.node_number, session_state.alias, node_text, recipient.alias));
     return kicking;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/chat_rules.hpp"
 #include "runtime/counted_string.hpp"
@@ -33,6 +34,8 @@ inline constexpr const char* door_title = "Gabblery v0.01";
 [[noreturn]] void session_run();
 
 void read_door_settings();
+// Lines 6 to 8 of door.cfg (the nine lines, checked) into door_config.
+void apply_door_lines(const std::vector<std::string>& lines);
 // Ends the door with a start-up failure naming the node directory when it
 // does not exist or cannot be read.
 void check_node_directory();

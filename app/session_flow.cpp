@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "app/alias_menu.hpp"
+#include "app/chat_log.hpp"
 #include "app/conferences.hpp"
+#include "app/node_doing.hpp"
 #include "app/presence.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
+#include "app/sysop_commands.hpp"
 #include "runtime/caller_text.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_config.hpp"
@@ -88,6 +91,10 @@ void read_door_settings() {
     if (f.error > 0) door_fatal_io_error(f.error, "cannot read", path);
     if (const std::optional<ConfigFault> fault = door_lines_fault(lines))
         door_startup_failure(config_fault_message(path, *fault));
+    apply_door_lines(lines);
+}
+
+void apply_door_lines(const std::vector<std::string>& lines) {
     door_config.highest_node = static_cast<std::int16_t>(value_of(lines[5]));
     door_config.node_dir = lines[6];
     door_config.kick_level = static_cast<std::uint16_t>(value_of(lines[7]));
@@ -182,6 +189,7 @@ void session_run() {
     door_set_break_check(false);
     door_install_exit_handler(door_exit_steps);
     read_door_settings();
+    chat_log_open();
     session_state.conference_name = "General CHAT Area";
     runtime_state.door_name = "Gabblery";
     check_node_directory();
@@ -191,6 +199,8 @@ void session_run() {
     settle_caller_charset();
     welcome_screen();
     node_files_sweep();
+    node_doing_install();
+    sysop_broadcast_install();
     do alias_selection();
     while (session_state.alias.empty());
     main_menu();

@@ -27,6 +27,8 @@ namespace runtime {
 
 void (*sysop_chat_hook)() = nullptr;
 void (*drop_to_dos_hook)() = nullptr;
+void (*broadcast_hook)() = nullptr;
+void (*key_activity_hook)() = nullptr;
 
 namespace {
 // The watch step changes only at whole seconds of the session.
@@ -143,6 +145,9 @@ bool caller_key_ready() {
 
 void act_on_sysop_key(std::uint8_t scan) {
     switch (scan) {
+    case sysop_key::f4:
+        if (broadcast_hook) broadcast_hook();
+        break;
     case sysop_key::f6:
         caller_info.minutes_allowed = static_cast<std::int16_t>(caller_info.minutes_allowed - 5);
         status_line_show(false);
@@ -349,6 +354,7 @@ std::uint8_t door_read_key() {
             last_step_ms = now;
         }
     }
+    if (key_activity_hook) key_activity_hook();
     return v;
 }
 

@@ -31,10 +31,14 @@ bool door_detect_ansi();
 // sysop functions are built in.
 extern void (*sysop_chat_hook)();
 extern void (*drop_to_dos_hook)();
+// F4: the sysop's broadcast to the nodes in chat mode.
+extern void (*broadcast_hook)();
+// Called with every key that door_read_key returns (the caller's activity).
+extern void (*key_activity_hook)();
 
 // Scan codes of the sysop's keys.
 namespace sysop_key {
-inline constexpr std::uint8_t f6 = 0x40, f7 = 0x41, f9 = 0x43, f10 = 0x44, alt_d = 0x20, home = 0x47;
+inline constexpr std::uint8_t f4 = 0x3E, f6 = 0x40, f7 = 0x41, f9 = 0x43, f10 = 0x44, alt_d = 0x20, home = 0x47;
 }
 
 }  // namespace runtime

@@ -93,6 +93,12 @@ constexpr OptionRow option_rows[] = {
      [](DoorOptions& o, std::string_view v) { return set_yes_no(o.mentions, v); }},
     {"sender_colours", "yes or no", "no", "each sender's name row in its own colour, the same on every node", "",
      [](DoorOptions& o, std::string_view v) { return set_yes_no(o.sender_colours, v); }},
+    {"chat_log", "a file's path", "none", "a transcript of the chat for the sysop (the text of private\n"
+     "                messages is never in it)", "",
+     [](DoorOptions& o, std::string_view v) {
+         o.chat_log = v;
+         return !v.empty();
+     }},
 };
 // clang-format on
 
@@ -213,10 +219,12 @@ void parse_option_line(OptionsRead& read, std::string_view line, int line_number
         return;
     }
     DoorOptions next = read.options;
-    if (row->set(next, trimmed(text.substr(equals + 1))))
+    if (row->set(next, trimmed(text.substr(equals + 1)))) {
         read.options = next;
-    else
+        read.options.lines_given = true;
+    } else {
         read.problems.push_back({line_number, std::string(line), "not " + std::string(row->values)});
+    }
 }
 
 OptionsRead parse_door_options(std::span<const std::string> lines, int first_line) {

@@ -46,6 +46,10 @@ struct DoorOptions {
     // For tests only (GABBLERY_TEST_IDLE_SECONDS): a nonzero idle_minutes
     // counts in these seconds, so that a test need not wait minutes.
     std::optional<int> idle_test_seconds;
+    std::string chat_log;  // the transcript's path; empty: none is kept
+    // An option line was taken: screens may then show what is new (the
+    // status line's help lists F4), which a door.cfg without them never sees.
+    bool lines_given = false;
     bool live_input = false;      // other nodes' lines appear while the caller types
     bool mentions = false;        // a line naming the caller rings and stands out
     bool sender_colours = false;  // each sender's name row in a colour of its own

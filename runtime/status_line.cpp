@@ -63,6 +63,7 @@ void draw_help(platform::Screen& s) {
     put_at(s, 65, 1, "[F9] Quit Door");
     put_at(s, 2, 2, "[F7] Give 5 Minutes");
     put_at(s, 30, 2, "[F10] Chat Mode");
+    if (door_config.options.lines_given) put_at(s, 65, 2, "[F4] Broadcast");
 }
 
 void read_cursor_shape_once() {

@@ -4,6 +4,7 @@
 #include "runtime/door.hpp"
 #include "runtime/door_input.hpp"
 #include "runtime/drop_to_dos.hpp"
+#include "runtime/sysop_broadcast.hpp"
 #include "runtime/sysop_chat.hpp"
 
 namespace runtime {
@@ -32,6 +33,7 @@ void for_each_cell(int left, int top, int right, int bottom, Buffer buffer, Copy
 void sysop_functions_install() {
     sysop_chat_hook = sysop_chat;
     drop_to_dos_hook = drop_to_dos;
+    broadcast_hook = sysop_broadcast;
 }
 
 void screen_save(int left, int top, int right, int bottom, std::span<platform::Cell> buffer) {

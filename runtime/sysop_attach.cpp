@@ -167,7 +167,13 @@ void sysop_attach_start() {
     }
 }
 
-void door_set_activity(std::string_view what) { activity = what; }
+void (*activity_change_hook)(std::string_view what) = nullptr;
+
+void door_set_activity(std::string_view what) {
+    if (activity == what) return;
+    activity = what;
+    if (activity_change_hook) activity_change_hook(what);
+}
 std::string door_activity() { return activity; }
 void door_set_caller_shown(std::string_view name) { caller_shown = name; }
 

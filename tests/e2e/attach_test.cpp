@@ -390,6 +390,24 @@ TEST(Attach, F9ActsWhileTheCallerHoldsTheOutput) {
     EXPECT_LT(ms, 3000) << "F9 took " << ms << " ms";
 }
 
+// F4 from an attached terminal: the prompt is the viewer's to see, the
+// caller's screen keeps what it had, and the line reaches the chat.
+TEST(Attach, F4BroadcastsFromTheAttachedTerminal) {
+    HeadlessDoor d;
+    d.to_main_menu();
+    d.caller.send("3");
+    ASSERT_TRUE(d.caller_shows("You have entered Chat Mode"));
+    auto v = d.attach();
+    ASSERT_TRUE(d.viewer_shows(*v, "You have entered Chat Mode"));
+    v->term.send("\x1bOS");
+    ASSERT_TRUE(d.viewer_shows(*v, "Broadcast to chat:"));
+    v->term.send("From the attached sysop\r");
+    ASSERT_TRUE(d.caller_shows("From the attached sysop"));
+    EXPECT_TRUE(d.far().contains("Automated System, Gabblery.")) << d.far().dump();
+    EXPECT_FALSE(d.far().contains("Broadcast to chat:")) << d.far().dump();
+    ASSERT_TRUE(d.until([&] { return !v->term.contains("Broadcast to chat:"); }, "the prompt gone"));
+}
+
 // SIGTERM and SIGHUP end the door through its exit steps: the socket goes too.
 TEST(Attach, AnEndingSignalRemovesTheSocket) {
     for (int sig : {SIGTERM, SIGHUP}) {

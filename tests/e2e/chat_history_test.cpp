@@ -91,6 +91,14 @@ TEST_P(ChatHistory, LeavingChatModeIsToldWithItsReason) {
     EXPECT_TRUE(shows(*one, "Remote has left CHAT Mode (back to the main menu)")) << one->caller.view().dump();
     two->caller.send("3");
     ASSERT_TRUE(two->both_show("You have entered Chat Mode"));
+    // Node 2 is in chat mode once node 1 hears it enter again.
+    ASSERT_TRUE(one->door->wait_for([&] {
+        const VirtualTerminal& v = one->caller.view();
+        int entered = 0;
+        for (int r = 1; r <= v.rows(); ++r)
+            entered += v.row_text(r).find("Remote has just entered CHAT Mode") != std::string::npos;
+        return entered == 2;
+    })) << one->caller.view().dump();
     one->caller.hang_up();
     one->door->wait_exit();
     EXPECT_TRUE(shows(*two, "Remote has left CHAT Mode (hung up)")) << two->caller.view().dump();

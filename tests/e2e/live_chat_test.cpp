@@ -456,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(Dialects, MixedCopies, testing::Values(Dialect::ansi_bb
 // options (node 2) and one without (node 1).
 struct LocalLiveChat : ChatNodes {
     void SetUp() override {
-        option_lines[1] = all_options;
+        node_option_lines[1] = all_options;
         ASSERT_NO_FATAL_FAILURE(enter_chat(1));
         ASSERT_NO_FATAL_FAILURE(enter_chat(2));
     }

@@ -111,7 +111,8 @@ TEST(DoorOptionLines, AProblemNamesItsLineAndText) {
 
 TEST(DoorOptionLines, TheListNamesEachOptionItsValuesAndDefault) {
     const std::string list = option_list_text();
-    for (const char* part : {"charset = cp437, utf8 or auto", "(default cp437)", "GABBLERY_CHARSET"})
+    for (const char* part : {"charset = cp437, utf8 or auto", "(default cp437)", "GABBLERY_CHARSET",
+                             "chat_log = a file's path (default none)"})
         EXPECT_NE(list.find(part), std::string::npos) << part;
 }
 
@@ -144,6 +145,38 @@ TEST(DoorOptionLines, TheChatOptionsAreYesOrNo) {
     for (const char* part : {"live_input = yes or no (default no)", "mentions = yes or no (default no)",
                              "sender_colours = yes or no (default no)"})
         EXPECT_NE(list.find(part), std::string::npos) << part;
+}
+
+TEST(DoorOptionLines, ChatLogTakesAPathAndAnyGoodLineCounts) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string chat_log;
+        bool lines_given;
+        std::vector<Problem> problems;
+    };
+    const Case cases[] = {
+        {"none", {}, "", false, {}},
+        {"a path, blanks around it dropped",
+         {"chat_log =  /var/log/gabblery chat.log "},
+         "/var/log/gabblery chat.log",
+         true,
+         {}},
+        {"the name in any case", {"CHAT_LOG=/x"}, "/x", true, {}},
+        {"an empty path is no path", {"chat_log ="}, "", false, {{10, "not a file's path"}}},
+        {"comments and unknown lines are no option lines",
+         {"# chat_log = /x", "colour = on"},
+         "",
+         false,
+         {{11, "unknown option"}}},
+        {"another option counts", {"charset = cp437"}, "", true, {}},
+    };
+    for (const Case& c : cases) {
+        const OptionsRead r = parse_door_options(c.lines, 10);
+        EXPECT_EQ(r.options.chat_log, c.chat_log) << c.name;
+        EXPECT_EQ(r.options.lines_given, c.lines_given) << c.name;
+        EXPECT_EQ(problems_of(r), c.problems) << c.name;
+    }
 }
 
 // The chat commands' options: each line's effect, or its problem with the

@@ -101,6 +101,13 @@ TEST_F(StatusLine, HelpVariantAndClearing) {
     EXPECT_EQ(column_of(25, "[F7] Give 5 Minutes"), 2);
     EXPECT_EQ(column_of(25, "[F10] Chat Mode"), 30);
     EXPECT_EQ(column_of(24, "Long"), 0);  // cleared first
+    // F4 is listed only where door.cfg has option lines: without them the
+    // help is as it always was.
+    EXPECT_EQ(column_of(25, "[F4] Broadcast"), 0);
+    door_config.options.lines_given = true;
+    status_line_show(true);
+    EXPECT_EQ(column_of(25, "[F4] Broadcast"), 65);
+    EXPECT_EQ(column_of(25, "[F10] Chat Mode"), 30);
 }
 
 TEST_F(StatusLine, MinutesOnAndLeft) {
