@@ -33,10 +33,10 @@ using namespace runtime;
 
 namespace {
 // How chat mode learns of new messages, for as long as it runs, also when
-// an ending unwinds it. Where the node's bell works and the file system
-// notifies every change, a ring starts a scan: of the slots by name up to
-// the one the ring named, or of every slot as the directory lists them for
-// a ring that names none. Every chat_stray_look_ms a stat of the directory
+// an ending unwinds it. A line ring shows its line at once. Where the
+// node's bell works and the file system notifies every change, a ring
+// starts a scan: of the slots the rings named, by name, or of every slot as
+// the directory lists them for a ring that names none. Every chat_stray_look_ms a stat of the directory
 // starts a listed scan if the directory changed since the last one: writers
 // that cannot ring (another machine writing into a directory exported from
 // this one, an older copy of the door) are still heard within seconds, as
@@ -61,13 +61,14 @@ struct MessageWakeUps {
     MessageWakeUps(const MessageWakeUps&) = delete;
     MessageWakeUps& operator=(const MessageWakeUps&) = delete;
     void collect() const {
+        show_rung_lines();
         const DoorBellRings rings = door_bell_rings();
         // Looked at first, so that a listed scan for another reason counts too.
         const bool stray = rings_only && stray_writes();
         if (!rings_only || rings.every_slot || stray) {
             collect_messages();
-        } else if (rings.highest_slot > 0) {
-            collect_rung_messages(rings.highest_slot);
+        } else if (!rings.slots.empty()) {
+            collect_rung_messages(rings.slots);
         }
     }
     // Whether the directory changed since the last listed scan, looked at

@@ -11,6 +11,17 @@
 // rings only its recipient's bell, naming the slot, so that the recipient
 // finds it without a listing of its own.
 //
+// Before the links, each recipient's bell gets a line ring with the
+// message's bytes, so its line is on the caller's screen while the sender
+// still links; the files stay the record. A recipient remembers what it
+// showed from rings, and a file with the same three lines that it takes
+// afterwards goes without being shown again. A file is there only after
+// its line ring was sent, so before it compares a file it takes the line
+// rings that came. Where no line ring comes (a sender that cannot ring,
+// an older copy, a ring lost to a full queue, another machine) the file
+// shows the line as before; a recipient that ends in between has shown
+// what its next start, which sweeps its slots, would not show.
+//
 // The recipient reads a message and then deletes it; one in slot 999,
 // which a sender may replace at that moment, it first moves aside, so that
 // what it reads and deletes is exactly what it took.
@@ -19,6 +30,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -47,20 +59,77 @@ namespace {
     door_fatal_io_error(e, "cannot write", name);
 }
 
+std::string message_bytes(std::string_view sender, std::string_view origin, std::string_view text);
+
 // The message, written once under a hidden name, to be linked into the
-// slots of its recipients. A failure names `shown`, the first slot it was
-// meant for, or the hidden file itself when it was meant for none.
-void write_draft(NodeFileDraft& draft, std::string_view shown, std::string_view sender, std::string_view origin,
-                 std::string_view text) {
+// slots of its recipients. A failure names what `shown` gives, the first
+// slot it was meant for, or the hidden file itself when it was meant for none.
+void write_draft(NodeFileDraft& draft, const std::function<std::string()>& shown, std::string_view sender,
+                 std::string_view origin, std::string_view text) {
     const std::string beside = presence_file_name(1);
     auto failed = [&](int e) {
-        const std::string name = !shown.empty() ? std::string(shown) : !draft.path.empty() ? draft.path : draft.tried;
+        const std::string first = shown();
+        const std::string name = !first.empty() ? first : !draft.path.empty() ? draft.path : draft.tried;
         write_failed(e, draft, name);
     };
     if (const int e = door_draft_open(draft, beside)) failed(e);
-    const std::string bytes = std::string(sender) + "\r\n" + std::string(origin) + "\r\n" + std::string(text) + "\r\n";
+    const std::string bytes = message_bytes(sender, origin, text);
     if (const int e = door_draft_write(draft, bytes)) failed(e);
     if (const int e = door_draft_close(draft)) failed(e);
+}
+
+// A message's bytes: three lines, each ended by CR LF.
+std::string message_bytes(std::string_view sender, std::string_view origin, std::string_view text) {
+    return std::string(sender) + "\r\n" + std::string(origin) + "\r\n" + std::string(text) + "\r\n";
+}
+
+// A line goes in a line ring only where its file reads back as exactly the
+// same three lines: none longer than a line keeps, none with a line end or
+// an end-of-file byte inside.
+bool ringable(std::string_view sender, std::string_view origin, std::string_view text) {
+    for (std::string_view part : {sender, origin, text})
+        if (part.size() > 255 || part.find_first_of("\r\n\x1a") != std::string_view::npos) return false;
+    return true;
+}
+
+// The lines shown from line rings whose files have not been taken yet, with
+// when they came. One whose file never comes (its sender ended between the
+// ring and the link, or skipped the node) is forgotten after a while.
+struct RungLine {
+    std::string bytes;
+    std::int64_t at_ms;
+};
+constexpr std::int64_t rung_line_keep_ms = 60'000;
+std::vector<RungLine>& rung_lines() {
+    static std::vector<RungLine> lines;
+    return lines;
+}
+
+// Splits a line ring into its three lines; false for one that is not one.
+bool parse_rung_line(std::string_view bytes, ChatMessage& m) {
+    std::string_view parts[3];
+    for (std::string_view& part : parts) {
+        const std::size_t end = bytes.find("\r\n");
+        if (end == std::string_view::npos) return false;
+        part = bytes.substr(0, end);
+        bytes.remove_prefix(end + 2);
+    }
+    if (!bytes.empty() || !ringable(parts[0], parts[1], parts[2])) return false;
+    m.sender = parts[0];
+    m.origin = parts[1];
+    m.text = parts[2];
+    return true;
+}
+
+// Whether a taken file's message was shown from its line ring; the memory
+// of it goes.
+bool shown_from_ring(const ChatMessage& m) {
+    const std::string bytes = message_bytes(m.sender, m.origin, m.text);
+    auto& lines = rung_lines();
+    const auto it = std::find_if(lines.begin(), lines.end(), [&](const RungLine& l) { return l.bytes == bytes; });
+    if (it == lines.end()) return false;
+    lines.erase(it);
+    return true;
 }
 
 // The mark a sender leaves beside a node's slots when it replaced the
@@ -147,7 +216,8 @@ void write_message_file(std::string_view node_text, std::string_view sender, std
                         std::string_view text) {
     const NodeDirectoryLook look;
     NodeFileDraft draft;
-    write_draft(draft, first_slot_name(look, node_text), sender, origin, text);
+    write_draft(
+        draft, [&] { return first_slot_name(look, node_text); }, sender, origin, text);
     const int slot = link_into_slot(draft, look, node_text);
     door_draft_discard(draft);
     if (slot != slot_skipped) ring_bell(node_text, slot);
@@ -271,14 +341,22 @@ void deliver_kick_order(std::string_view node_text) {
     write_message_file(node_text, session_state.alias, kick_sender_marker, kick_order_marker);
 }
 
-void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nodes, std::string_view sender,
-                      std::string_view origin, std::string_view text) {
-    if (is_kick_order(origin, text)) return;
-    // Written also when nobody is there to get it: a directory that has gone
-    // or refuses writes is found when the caller speaks, not never.
-    NodeFileDraft draft;
-    write_draft(draft, nodes.empty() ? std::string() : first_slot_name(look, std::to_string(nodes.front())), sender,
-                origin, text);
+namespace {
+// The line ring to each of `nodes`, before any link: a ring is one send to
+// a socket kept connected, the links are the slow part. A ring refused is
+// left to the slot ring, which reports it.
+void ring_lines(const std::vector<int>& nodes, std::string_view sender, std::string_view origin,
+                std::string_view text) {
+    if (!ringable(sender, origin, text)) return;
+    const std::string bytes = message_bytes(sender, origin, text);
+    for (int n : nodes) door_bell_ring_line(node_bell_name(std::to_string(n)), bytes);
+}
+
+// The draft linked into the slot of each of `nodes`, then each rung again,
+// naming its slot, once every slot is filled: a recipient takes the file it
+// has shown from the line ring (and one that knows no line rings goes to it
+// by name).
+void link_and_ring(NodeFileDraft& draft, const NodeDirectoryLook& look, const std::vector<int>& nodes) {
     std::vector<int> slots;
     slots.reserve(nodes.size());
     for (int n : nodes) {
@@ -286,22 +364,89 @@ void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nod
         door_check_hangup();
     }
     door_draft_discard(draft);
-    // Rung once every slot is filled: woken recipients would otherwise
-    // compete with the rest of the post for the processor and the directory.
     for (std::size_t i = 0; i < nodes.size(); ++i)
         if (slots[i] != slot_skipped) ring_bell(std::to_string(nodes[i]), slots[i]);
 }
+}  // namespace
+
+void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nodes, std::string_view sender,
+                      std::string_view origin, std::string_view text) {
+    if (is_kick_order(origin, text)) return;
+    // Written also when nobody is there to get it: a directory that has gone
+    // or refuses writes is found when the caller speaks, not never.
+    NodeFileDraft draft;
+    write_draft(
+        draft, [&] { return nodes.empty() ? std::string() : first_slot_name(look, std::to_string(nodes.front())); },
+        sender, origin, text);
+    ring_lines(nodes, sender, origin, text);
+    link_and_ring(draft, look, nodes);
+}
+
+namespace {
+// The nodes that had presence files at this door's last post: the next
+// line is rung to them before the directory is listed.
+std::vector<int>& present_at_last_post() {
+    static std::vector<int> nodes;
+    return nodes;
+}
+}  // namespace
 
 void post_to_all_nodes(std::string_view text) {
     door_set_color(color::white, color::black);
-    const NodeDirectoryLook look;
-    std::vector<int> online;
-    for (const NodeFile& file : look.numbered(presence_file_name(std::string_view()))) {
-        if (file.node == caller_info.node_number) continue;
-        if (door_node_file_online(file.name)) online.push_back(file.node);
+    const std::string sender = session_state.alias.str(), origin = sender_origin();
+    std::optional<NodeDirectoryLook> look;
+    std::vector<NodeFile> files;
+    std::vector<int> present;  // once each, whatever spellings its presence file has
+    const auto list = [&] {
+        if (look) return;
+        look.emplace();
+        files = look->numbered(presence_file_name(std::string_view()));
+        std::set<int> seen;
+        for (const NodeFile& file : files)
+            if (file.node != caller_info.node_number && seen.insert(file.node).second) present.push_back(file.node);
+    };
+    const auto alive = [&files](int node) {
+        for (const NodeFile& file : files)
+            if (file.node == node && door_node_file_online(file.name)) return true;
+        return false;
+    };
+    if (is_kick_order(origin, text)) {  // delivered to nobody
+        list();
+        announce_gone_chat_nodes(*look);
+        history_keep(text);
+        chat_log_write(chat_log_public_line(caller_info.node_number, session_state.alias, text));
+        return;
     }
-    announce_gone_chat_nodes(look);
-    deliver_to_nodes(look, in_own_room(online), session_state.alias, sender_origin(), text);
+    NodeFileDraft draft;
+    write_draft(
+        draft,
+        [&] {
+            list();
+            for (int n : in_own_room(present))
+                if (alive(n)) return first_slot_name(*look, std::to_string(n));
+            return std::string();
+        },
+        sender, origin, text);
+    // The line rings go once the line is written, and before the directory
+    // is listed and the tests of life: to the nodes present at the last
+    // post, then to those that came since. Only a door in chat mode holds
+    // its bell, and the bell of a door that is gone rings nobody. With
+    // rooms, who is in this room is read first: a node may have left it.
+    std::vector<int>& rung = present_at_last_post();
+    if (rooms_on()) rung.clear();
+    ring_lines(rung, sender, origin, text);
+    list();
+    const std::vector<int> here = in_own_room(present);
+    std::vector<int> since;
+    for (int n : here)
+        if (std::find(rung.begin(), rung.end(), n) == rung.end()) since.push_back(n);
+    ring_lines(since, sender, origin, text);
+    if (!rooms_on()) rung = present;
+    std::vector<int> online;
+    for (int n : here)
+        if (alive(n)) online.push_back(n);
+    announce_gone_chat_nodes(*look);
+    link_and_ring(draft, *look, online);
     history_keep(text);
     chat_log_write(chat_log_public_line(caller_info.node_number, session_state.alias, text));
 }
@@ -316,6 +461,19 @@ int scan_message_slots(const std::function<bool(int)>& take, const std::function
     return highest_message_slot;
 }
 
+void show_rung_lines() {
+    auto& kept = rung_lines();
+    const std::int64_t now = door_monotonic_ms();
+    std::erase_if(kept, [now](const RungLine& l) { return now < l.at_ms || now - l.at_ms > rung_line_keep_ms; });
+    for (const std::string& bytes : door_bell_lines()) {
+        ChatMessage m;
+        // A kick order comes only as a file.
+        if (!parse_rung_line(bytes, m) || is_kick_order(m.origin, m.text)) continue;
+        present_message(m);
+        kept.push_back({bytes, now});
+    }
+}
+
 namespace {
 // Takes and shows the message in slot `slot` under `name`; false when
 // there is none.
@@ -326,6 +484,9 @@ bool take_and_show(int slot, const std::string& name) {
     if (slot == highest_message_slot) show_lost_lines(std::to_string(caller_info.node_number));
     if (!take_message(name, slot == highest_message_slot, m)) return false;
     if (is_kick_order(m.origin, m.text)) show_kicked_off();
+    // Its line ring, if it had one, came before the file.
+    show_rung_lines();
+    if (shown_from_ring(m)) return true;
     present_message(m);
     door_check_hangup();
     return true;
@@ -345,14 +506,12 @@ void collect_messages() {
                        [highest](int slot) { return slot < highest; });
 }
 
-void collect_rung_messages(int highest_rung) {
+void collect_rung_messages(const std::vector<int>& rung_slots) {
     const std::string node_text = std::to_string(caller_info.node_number);
-    scan_message_slots(
-        [&node_text](int slot) {
-            const std::string name = message_file_name(node_text, slot);
-            return door_file_there_exactly(name) && take_and_show(slot, name);
-        },
-        [highest_rung](int slot) { return slot < highest_rung; });
+    for (int slot : rung_slots) {
+        const std::string name = message_file_name(node_text, slot);
+        if (door_file_there_exactly(name)) take_and_show(slot, name);
+    }
 }
 
 void sweep_message_file(const std::string& name) {

@@ -66,10 +66,10 @@ int scan_message_slots(const std::function<bool(int)>& take, const std::function
 // One scan of the own node's slots: shows each message, or ends the door
 // on a kick order.
 void collect_messages();
-// The same after rings that named their slots: the slots are tried by the
-// name a ringing sender gives them, without a listing, and the walk goes at
-// least up to `highest_rung`.
-void collect_rung_messages(int highest_rung);
+// The same after rings that named their slots: those slots alone, in
+// order, tried by the name a ringing sender gives them, without a listing.
+// A message in a slot no ring named waits for the next listed scan.
+void collect_rung_messages(const std::vector<int>& rung_slots);
 
 // Deletes a pending message of the own node for its sweep; one this door
 // may not delete (another user's, in a sticky directory) is left, not to be
@@ -77,6 +77,9 @@ void collect_rung_messages(int highest_rung);
 void sweep_message_file(const std::string& name);
 
 void show_message(const ChatMessage& m);
+// Shows the lines that line rings brought, and remembers them so that
+// their files, when taken, are not shown again.
+void show_rung_lines();
 [[noreturn]] void show_kicked_off();
 
 }  // namespace app

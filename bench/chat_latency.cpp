@@ -1,25 +1,40 @@
-// How long a chat line takes from one node to another: N doors in chat
-// mode on one node directory; node 1 sends lines, and each is timed from
-// its Enter key to its appearance on node 2's and on node N's terminal (the
-// last that node 1 posts to). Also the CPU that an idle door uses in chat
-// mode.
+// How long a chat line takes from one node to all the others: N doors in
+// chat mode on one node directory; node 1 sends lines, and each is timed
+// from just before its Enter key is written until the first byte of it
+// reaches each other node's terminal. Also the CPU that an idle door uses
+// in chat mode.
 //
-// The floor, measured the same way in the same run: one file handed from
-// this process to a child that waits on inotify (temporary file, link,
-// notification, read, delete), timed until the child says it has read it.
+// Beside it, in the same run and at the same N:
+//  - the file-handoff floor: one file handed from this process to a child
+//    that waits on inotify (temporary file, link, notification, read,
+//    delete), timed until the child says it has read it;
+//  - the wake-up floor: this process ringing N-1 sleeping children, one
+//    datagram each, timed until the last says it is awake;
+//  - IRC, where ngircd is installed: a server of its own on 127.0.0.1 with
+//    a private configuration, one client process per node in one channel,
+//    a line from one client timed until it reaches the last one's terminal.
 //
-//   bench_chat [lines, default 50] [nodes, default 2, at most 255]
+//   bench_chat [lines, default 30] [node counts, default 2,8,32,128,255]
+//   (the counts are a comma-separated list, each 2 to 255)
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +43,10 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 struct Node {
     e2e::VirtualTerminal term;
@@ -57,11 +76,19 @@ bool enter_chat(e2e::DoorSite& site, Node& node, int n, int nodes) {
 }
 
 double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
-// The floor: `lines` one-way handoffs of a three-line file to a child.
+std::string load_average() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// The file-handoff floor: `lines` one-way handoffs of a three-line file to a child.
 std::vector<double> handoff_floor(const std::filesystem::path& dir, int lines) {
     std::filesystem::create_directory(dir);
     int back[2];
@@ -103,7 +130,7 @@ std::vector<double> handoff_floor(const std::filesystem::path& dir, int lines) {
         ::unlink(temp.c_str());
         char c;
         if (::read(back[0], &c, 1) != 1) break;
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        ms.push_back(ms_since(start));
     }
     ::close(back[0]);
     ::kill(child, SIGKILL);
@@ -111,49 +138,311 @@ std::vector<double> handoff_floor(const std::filesystem::path& dir, int lines) {
     return ms;
 }
 
-// Waits until `text` shows on each of `watched`; the times in ms from
-// `start`, or negative for one that never showed within `limit_ms`.
+// The wake-up floor: `rounds` times, one datagram to each of `sleepers`
+// children blocked on their own socket; each says on a shared pipe that it
+// woke. Timed until the last has said so.
+std::vector<double> wakeup_floor(int sleepers, int rounds) {
+    int back[2];
+    if (::pipe(back) != 0) return {};
+    std::vector<int> bells;
+    std::vector<pid_t> children;
+    for (int i = 0; i < sleepers; ++i) {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair) != 0) break;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(back[0]);
+            ::close(pair[0]);
+            for (int b : bells) ::close(b);
+            char ring[64];
+            while (::recv(pair[1], ring, sizeof ring, 0) > 0)
+                if (::write(back[1], "x", 1) != 1) ::_exit(1);
+            ::_exit(0);
+        }
+        ::close(pair[1]);
+        bells.push_back(pair[0]);
+        children.push_back(child);
+    }
+    ::close(back[1]);
+    std::vector<double> ms;
+    if (static_cast<int>(bells.size()) == sleepers) {
+        for (int i = 0; i < rounds; ++i) {
+            ::usleep(2000);
+            const auto start = Clock::now();
+            for (int b : bells) ::send(b, "Msg2.1", 6, 0);
+            int woken = 0;
+            char got[256];
+            while (woken < sleepers) {
+                const ssize_t n = ::read(back[0], got, sizeof got);
+                if (n <= 0) break;
+                woken += static_cast<int>(n);
+            }
+            if (woken < sleepers) break;
+            ms.push_back(ms_since(start));
+        }
+    }
+    for (int b : bells) ::close(b);
+    ::close(back[0]);
+    for (pid_t c : children) ::kill(c, SIGKILL);  // a datagram socket has no end of file
+    for (pid_t c : children) ::waitpid(c, nullptr, 0);
+    return ms;
+}
+
+// IRC: an ngircd of this run's own with one client per node in one channel.
+class IrcServer {
+public:
+    static std::optional<IrcServer> start(const std::filesystem::path& dir, int clients);
+    IrcServer(IrcServer&& other) noexcept
+        : pid_(std::exchange(other.pid_, -1)), clients_(std::move(other.clients_)), relays_(std::move(other.relays_)) {}
+    IrcServer& operator=(IrcServer&&) = delete;
+    ~IrcServer() {
+        for (int fd : clients_) ::close(fd);
+        for (pid_t relay : relays_) ::waitpid(relay, nullptr, 0);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // One line from client `from`, timed until it reaches the last of the
+    // others (the first byte of it at each).
+    std::optional<double> line(std::size_t from, const std::string& text);
+
+private:
+    IrcServer() = default;
+    pid_t pid_ = -1;
+    std::vector<int> clients_;  // each client's terminal
+    std::vector<pid_t> relays_;
+};
+
+const char* const ircd = "/usr/sbin/ngircd";
+
+int free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+int connect_to(int port, int limit_ms) {
+    const auto start = Clock::now();
+    while (ms_since(start) < limit_ms) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            const int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            return fd;
+        }
+        ::close(fd);
+        ::usleep(10000);
+    }
+    return -1;
+}
+
+bool send_all(int fd, const std::string& s) {
+    return ::send(fd, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
+}
+
+// Reads from `fd` until `want` has come, within `limit_ms`.
+bool read_until(int fd, std::string_view want, int limit_ms) {
+    std::string got;
+    const auto start = Clock::now();
+    while (got.find(want) == std::string::npos) {
+        pollfd p{fd, POLLIN, 0};
+        const int left = limit_ms - static_cast<int>(ms_since(start));
+        if (left <= 0 || ::poll(&p, 1, left) <= 0) return false;
+        char buf[4096];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) return false;
+        got.append(buf, static_cast<std::size_t>(n));
+        if (got.size() > 65536) got.erase(0, got.size() - 1024);
+    }
+    return true;
+}
+
+void drain_socket(int fd) {
+    char buf[4096];
+    while (::recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+    }
+}
+
+std::optional<IrcServer> IrcServer::start(const std::filesystem::path& dir, int clients) {
+    if (::access(ircd, X_OK) != 0) return std::nullopt;
+    std::filesystem::create_directories(dir / "conf.d");
+    const int port = free_port();
+    if (port < 0) return std::nullopt;
+    std::ostringstream conf;
+    conf << "[Global]\nName = bench.invalid\nInfo = bench\nListen = 127.0.0.1\nPorts = " << port
+         << "\nPidFile = " << (dir / "pid").string()
+         << "\nMotdPhrase = bench\nIncludeDir = " << (dir / "conf.d").string() << "\nServerUID = " << ::getuid()
+         << "\nServerGID = " << ::getgid()
+         << "\n[Limits]\nMaxConnections = 0\nMaxConnectionsIP = 0\nMaxJoins = 0\nPingTimeout = 3600\n"
+            "PongTimeout = 3600\n[Options]\nDNS = no\nIdent = no\nPAM = no\n";
+    e2e::write_file(dir / "ngircd.conf", conf.str());
+    IrcServer server;
+    server.pid_ = ::fork();
+    if (server.pid_ == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        const std::string conf_path = (dir / "ngircd.conf").string();
+        ::execl(ircd, ircd, "--nodaemon", "--config", conf_path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int i = 0; i < clients; ++i) {
+        const int fd = connect_to(port, 5000);
+        if (fd < 0) return std::nullopt;
+        const std::string nick = "node" + std::to_string(i + 1);
+        if (!send_all(fd, "NICK " + nick + "\r\nUSER bench 0 * :Bench\r\n") || !read_until(fd, " 001 ", 10000) ||
+            !send_all(fd, "JOIN #bench\r\n") || !read_until(fd, " 366 ", 10000))
+            return std::nullopt;
+        // Each node's client is a process of its own, as each door is: it
+        // passes what the server sends to its terminal (here a socket to
+        // this process) and what is typed to the server.
+        int term[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, term) != 0) return std::nullopt;
+        const pid_t client = ::fork();
+        if (client == 0) {
+            ::close(term[0]);
+            for (int other : server.clients_) ::close(other);
+            pollfd both[2] = {{fd, POLLIN, 0}, {term[1], POLLIN, 0}};
+            char buf[4096];
+            for (;;) {
+                if (::poll(both, 2, -1) < 0) ::_exit(1);
+                for (int k = 0; k < 2; ++k) {
+                    if (!both[k].revents) continue;
+                    const ssize_t n = ::recv(both[k].fd, buf, sizeof buf, 0);
+                    if (n <= 0 || ::send(both[1 - k].fd, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n)
+                        ::_exit(0);
+                }
+            }
+        }
+        ::close(fd);
+        ::close(term[1]);
+        if (client < 0) return std::nullopt;
+        server.clients_.push_back(term[0]);
+        server.relays_.push_back(client);
+    }
+    // The server holds back a client's commands for a while after it joins.
+    ::usleep(1500000);
+    for (int fd : server.clients_) drain_socket(fd);
+    return server;
+}
+
+std::optional<double> IrcServer::line(std::size_t from, const std::string& text) {
+    const int sender = clients_[from % clients_.size()];
+    std::vector<int> rest;
+    for (int fd : clients_)
+        if (fd != sender) rest.push_back(fd);
+    for (int fd : rest) drain_socket(fd);
+    const std::string bytes = "PRIVMSG #bench :" + text + "\r\n";
+    const auto start = Clock::now();
+    if (!send_all(sender, bytes)) return std::nullopt;
+    std::vector<pollfd> fds;
+    for (int fd : rest) fds.push_back({fd, POLLIN, 0});
+    std::size_t waiting = fds.size();
+    double last = 0;
+    while (waiting > 0) {
+        if (::poll(fds.data(), fds.size(), 10000) <= 0) return std::nullopt;
+        const double ms = ms_since(start);
+        for (pollfd& p : fds)
+            if (p.fd >= 0 && p.revents) {
+                last = ms;
+                --waiting;
+                p.fd = -1;
+            }
+    }
+    // The whole line at each before the next is sent.
+    for (int fd : rest)
+        if (!read_until(fd, text, 10000)) return std::nullopt;
+    return last;
+}
+
+// Waits for the first byte at each of `watched` after `start`, then until
+// `text` shows on each; the times in ms of the first bytes, or negative for
+// one that never showed the text within `limit_ms`.
 std::vector<double> time_arrival(const std::vector<Node*>& watched, const std::string& text, Clock::time_point start,
                                  int limit_ms) {
-    std::vector<double> at(watched.size(), -1.0);
+    std::vector<double> first(watched.size(), -1.0);
+    std::vector<bool> shown(watched.size(), false);
     for (;;) {
         std::vector<pollfd> fds;
+        std::vector<std::size_t> which;
         for (std::size_t i = 0; i < watched.size(); ++i)
-            if (at[i] < 0) fds.push_back({watched[i]->term.master_fd(), POLLIN, 0});
-        if (fds.empty()) return at;
+            if (!shown[i]) {
+                fds.push_back({watched[i]->term.master_fd(), POLLIN, 0});
+                which.push_back(i);
+            }
+        if (fds.empty()) return first;
         ::poll(fds.data(), fds.size(), 5);
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        for (std::size_t i = 0; i < watched.size(); ++i) {
-            if (at[i] >= 0) continue;
+        const double ms = ms_since(start);
+        for (std::size_t k = 0; k < fds.size(); ++k) {
+            const std::size_t i = which[k];
+            if (!(fds[k].revents & POLLIN)) continue;
+            if (first[i] < 0) first[i] = ms;
             watched[i]->term.drain();
-            if (watched[i]->term.contains(text)) at[i] = ms;
+            if (watched[i]->term.contains(text)) shown[i] = true;
         }
-        if (ms > limit_ms) return at;
+        if (ms > limit_ms) {
+            for (std::size_t i = 0; i < watched.size(); ++i)
+                if (!shown[i]) first[i] = -1;
+            return first;
+        }
     }
 }
 
-void report(const char* what, const std::vector<double>& v, double floor_median, double floor_p99) {
+struct Figures {
+    std::vector<double> door_two, door_last, wakeups, irc;
+};
+
+void row(const char* what, const std::vector<double>& v, const std::vector<double>& against, const char* name) {
     const double median = percentile(v, 0.5), p99 = percentile(v, 0.99);
-    std::printf("  %-14s median %8.2f ms (%6.1f x floor), 99th %8.2f ms (%6.1f x floor), worst %8.2f ms\n", what,
-                median, median / floor_median, p99, p99 / floor_p99, percentile(v, 1.0));
+    std::printf("  %-26s median %8.3f ms, 99th %8.3f ms, worst %8.3f ms", what, median, p99, percentile(v, 1.0));
+    if (!against.empty() && &v != &against)
+        std::printf("  (%5.2f x / %5.2f x %s)", median / percentile(against, 0.5), p99 / percentile(against, 0.99),
+                    name);
+    std::printf("\n");
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-    const int lines = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
-    const int count = argc > 2 ? std::clamp(std::atoi(argv[2]), 2, 255) : 2;
-    // Each door holds a pseudo-terminal here.
-    rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &files);
-    }
+int run(int count, int lines, bool measure_idle) {
+    std::printf("%d nodes, %d lines from node 1; load average %s\n", count, lines, load_average().c_str());
+    std::fflush(stdout);
     e2e::DoorSite site;
-    const std::vector<double> floor = handoff_floor(site.dir / "floor", std::max(lines, 200));
-    if (floor.empty()) {
-        std::fprintf(stderr, "the floor could not be measured\n");
+    const std::vector<double> handoff = handoff_floor(site.dir / "floor", std::max(lines, 200));
+    const std::vector<double> wakeups = wakeup_floor(count - 1, std::max(lines, 200));
+    if (handoff.empty() || wakeups.empty()) {
+        std::fprintf(stderr, "the floors could not be measured\n");
         return 1;
     }
+    std::vector<double> irc;
+    bool irc_failed = false;
+    if (auto server = IrcServer::start(site.dir / "irc", count)) {
+        for (int i = 0; i < std::max(lines, 50); ++i) {
+            // The server holds back a client that sends more than a few
+            // lines a second, for a second: the clients take turns.
+            ::usleep(120000);
+            const auto ms = server->line(static_cast<std::size_t>(i), "bench line " + std::to_string(i) + " end");
+            if (!ms) {
+                irc_failed = true;
+                break;
+            }
+            irc.push_back(*ms);
+        }
+    } else if (::access(ircd, X_OK) == 0) {
+        irc_failed = true;
+    }
+
     std::vector<std::unique_ptr<Node>> nodes;
     for (int n = 1; n <= count; ++n) {
         nodes.push_back(std::make_unique<Node>());
@@ -163,55 +452,90 @@ int main(int argc, char** argv) {
         }
     }
     Node& one = *nodes.front();
+    std::vector<Node*> rest;
+    for (auto& n : nodes)
+        if (n.get() != &one) rest.push_back(n.get());
     const auto drain_all = [&] {
         for (auto& n : nodes) n->term.drain();
     };
     std::vector<double> to_two, to_last;
     for (int i = 0; i < lines; ++i) {
-        drain_all();
         const std::string text = "bench line " + std::to_string(i) + " end";
         one.term.send("b");
         if (!one.door->wait_for(one.term, "Type Message")) return 1;
-        one.term.send(text.substr(1) + "\r");
-        const auto at = time_arrival({nodes[1].get(), nodes.back().get()}, text, Clock::now(), 60000);
-        if (at[0] < 0 || at[1] < 0) {
-            std::fprintf(stderr, "line %d never arrived\n%s\n%s\n", i, nodes[1]->term.dump().c_str(),
+        one.term.send(text.substr(1));
+        if (!one.door->wait_for(one.term, text)) return 1;
+        // Each line is timed alone: every node has shown the last one and
+        // settled before the next is sent.
+        ::usleep(20000);
+        drain_all();
+        const auto start = Clock::now();
+        one.term.send("\r");
+        const auto at = time_arrival(rest, text, start, 60000);
+        if (std::any_of(at.begin(), at.end(), [](double ms) { return ms < 0; })) {
+            std::fprintf(stderr, "line %d never arrived everywhere\n%s\n%s\n", i, nodes[1]->term.dump().c_str(),
                          nodes.back()->term.dump().c_str());
             return 1;
         }
-        to_two.push_back(at[0]);
-        to_last.push_back(at[1]);
-        // Each line is timed alone: every node has shown the last one and
-        // settled before the next is sent.
-        std::vector<Node*> rest;
-        for (auto& n : nodes)
-            if (n.get() != &one) rest.push_back(n.get());
-        time_arrival(rest, text, Clock::now(), 10000);
-        ::usleep(20000);
+        to_two.push_back(at.front());
+        to_last.push_back(*std::max_element(at.begin(), at.end()));
     }
 
-    for (int round = 0; round < 4; ++round) {
-        drain_all();
-        ::usleep(50000);
-    }
-    long before = 0;
-    for (auto& n : nodes) before += cpu_ticks(n->door->pid());
-    const auto idle_start = Clock::now();
-    while (Clock::now() - idle_start < std::chrono::seconds(10)) {
-        ::usleep(100000);
-        drain_all();
-    }
-    const double wall = std::chrono::duration<double>(Clock::now() - idle_start).count();
-    long ticks = -before;
-    for (auto& n : nodes) ticks += cpu_ticks(n->door->pid());
+    row("file handoff floor:", handoff, {}, "");
+    row(("wake-up floor (" + std::to_string(count - 1) + "):").c_str(), wakeups, {}, "");
+    if (!irc.empty())
+        row("IRC, to the last client:", irc, wakeups, "floor");
+    else
+        std::printf("  IRC: %s\n", irc_failed ? "the server did not answer" : "no ngircd at /usr/sbin/ngircd");
+    row("door, to node 2:", to_two, handoff, "handoff");
+    row("door, to the last node:", to_last, wakeups, "floor");
+    if (!irc.empty()) row("door / IRC, last node:", to_last, irc, "IRC");
+    std::printf("  load average after: %s\n", load_average().c_str());
 
-    const double floor_median = percentile(floor, 0.5), floor_p99 = percentile(floor, 0.99);
-    std::printf("%d nodes, %d lines from node 1:\n", count, lines);
-    std::printf("  %-14s median %8.3f ms, 99th %8.3f ms (%zu handoffs)\n", "floor:", floor_median, floor_p99,
-                floor.size());
-    report("to node 2:", to_two, floor_median, floor_p99);
-    report(("to node " + std::to_string(count) + ":").c_str(), to_last, floor_median, floor_p99);
-    std::printf("idle in chat mode: %ld CPU ticks for %d doors in %.1f s = %.4f %% of one CPU each\n", ticks, count,
-                wall, 100.0 * static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / wall / count);
+    if (measure_idle) {
+        for (int round = 0; round < 4; ++round) {
+            drain_all();
+            ::usleep(50000);
+        }
+        long before = 0;
+        for (auto& n : nodes) before += cpu_ticks(n->door->pid());
+        const auto idle_start = Clock::now();
+        while (Clock::now() - idle_start < std::chrono::seconds(10)) {
+            ::usleep(100000);
+            drain_all();
+        }
+        const double wall = std::chrono::duration<double>(Clock::now() - idle_start).count();
+        long ticks = -before;
+        for (auto& n : nodes) ticks += cpu_ticks(n->door->pid());
+        std::printf("idle in chat mode: %ld CPU ticks for %d doors in %.1f s = %.4f %% of one CPU each\n", ticks, count,
+                    wall,
+                    100.0 * static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / wall / count);
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+std::vector<int> node_counts(const char* list) {
+    std::vector<int> counts;
+    std::string item;
+    std::istringstream in(list);
+    while (std::getline(in, item, ','))
+        if (!item.empty()) counts.push_back(std::clamp(std::atoi(item.c_str()), 2, 255));
+    return counts;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int lines = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    const std::vector<int> counts = node_counts(argc > 2 ? argv[2] : "2,8,32,128,255");
+    // Each door holds a pseudo-terminal here, each IRC client a socket.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        if (run(counts[i], lines, i + 1 == counts.size()) != 0) return 1;
     return 0;
 }

@@ -19,6 +19,8 @@
 // Each runs twice: with the sysop's console on a pseudo-terminal that is
 // read here (and thrown away, not emulated, during (b)), and headless
 // (GABBLERY_CONSOLE=none), the line alone.
+// The floor, in the same run: `cat` of a file of the menu's bytes over and
+// over, to the same kind of socket, read here the same way.
 //
 //   bench_line [throughput seconds, default 3]
 #include <fcntl.h>
@@ -206,7 +208,8 @@ struct Figures {
     double cpu_percent = 0;
 };
 
-bool run(bool headless, int seconds, Figures& out, const std::string& option_lines = {}) {
+// `menu`, where given, gets the bytes of one redraw of the main menu.
+bool run(bool headless, int seconds, Figures& out, std::string* menu = nullptr, const std::string& option_lines = {}) {
     Door d(headless, option_lines);
     const auto fail = [&](const char* what) {
         std::fprintf(stderr, "%s (%s console)\nline so far:\n%s\n", what, headless ? "headless" : "pty",
@@ -239,6 +242,7 @@ bool run(bool headless, int seconds, Figures& out, const std::string& option_lin
         if (!d.wait_for(menu_question, from)) return fail("the menu was not redrawn");
         d.quiet(300);
         out.redraws.push_back({d.records - records, syscw(d.pid) - cw, d.bytes - bytes});
+        if (menu) *menu = d.wire.substr(from);
     }
 
     // Keys are kept a few menus ahead of the door: enough that it never
@@ -276,7 +280,28 @@ bool run(bool headless, int seconds, Figures& out, const std::string& option_lin
     return true;
 }
 
-void report(const char* name, const Figures& f) {
+// Bytes per second that `cat` gives the socket: `file` sent whole.
+double cat_floor(const std::filesystem::path& file) {
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return 0;
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(sv[1], 1);
+        ::execlp("cat", "cat", file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(sv[1]);
+    static char buffer[1 << 18];
+    long long bytes = 0;
+    for (ssize_t n; (n = ::recv(sv[0], buffer, sizeof buffer, 0)) > 0;) bytes += n;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ::close(sv[0]);
+    ::waitpid(pid, nullptr, 0);
+    return static_cast<double>(bytes) / seconds;
+}
+
+void report(const char* name, const Figures& f, double floor) {
     std::printf("%s console:\n", name);
     std::printf("  main menu first drawn (alias \"1\"): %ld writes to the line, %lld bytes; other writes (syscw) %ld\n",
                 f.first.records, f.first.bytes, f.first.syscw);
@@ -291,6 +316,7 @@ void report(const char* name, const Figures& f) {
                 f.bytes, f.records, f.seconds, mb / f.seconds, static_cast<double>(f.bytes) / f.seconds,
                 static_cast<double>(f.bytes) / static_cast<double>(f.redraws.back().bytes) / f.seconds,
                 f.records ? static_cast<double>(f.bytes) / static_cast<double>(f.records) : 0.0, f.cpu_percent);
+    std::printf("  against the floor: %.3f x cat\n", static_cast<double>(f.bytes) / f.seconds / floor);
 }
 }  // namespace
 
@@ -298,12 +324,23 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     ::signal(SIGPIPE, SIG_IGN);
     Figures pty, headless, utf8;
-    if (!run(false, seconds, pty) || !run(true, seconds, headless) || !run(true, seconds, utf8, "charset = utf8\r\n"))
+    std::string menu;
+    if (!run(false, seconds, pty, &menu) || !run(true, seconds, headless) ||
+        !run(true, seconds, utf8, nullptr, "charset = utf8\r\n"))
         return 1;
+    TempDir dir;
+    const std::filesystem::path file = dir / "menus";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (std::size_t written = 0; written < (std::size_t{256} << 20); written += menu.size()) out << menu;
+    }
+    const double floor = cat_floor(file);
     std::printf("line: DOOR32.SYS comm type 2, SOCK_SEQPACKET socket as handle %d (one record per write)\n", handle);
-    report("sysop's pty", pty);
-    report("headless", headless);
-    report("headless (charset = utf8)", utf8);
+    std::printf("floor: cat of %zu menus (%zu bytes each) to the same socket = %.2f MB/s\n",
+                (std::size_t{256} << 20) / std::max<std::size_t>(1, menu.size()), menu.size(), floor / 1e6);
+    report("sysop's pty", pty, floor);
+    report("headless", headless, floor);
+    report("headless (charset = utf8)", utf8, floor);
     // The floor of the UTF-8 caller: the same redraws sent as CP437.
     const auto per_s = [](const Figures& f) {
         return static_cast<double>(f.bytes) / static_cast<double>(f.redraws.back().bytes) / f.seconds;

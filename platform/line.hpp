@@ -22,6 +22,9 @@ struct CallerLine {
     virtual void flush() {}
     // The transmitter can take another byte: the queue has room.
     virtual bool transmitter_empty() { return true; }
+    // How many bytes the transmitter takes before it is full; a line that
+    // cannot tell takes one at a time.
+    virtual std::size_t room() { return transmitter_empty() ? 1 : 0; }
     // Bytes queued and not yet written; dropping them, for a burst that
     // could not leave in its time.
     virtual std::size_t queued() const { return 0; }

@@ -139,6 +139,10 @@ struct FdLine final : CallerLine {
     }
 
     bool transmitter_empty() override { return gone || queue.size() < line_queue_size; }
+    std::size_t room() override {
+        if (gone) return line_queue_size;  // what is sent vanishes
+        return queue.size() < line_queue_size ? line_queue_size - queue.size() : 0;
+    }
     std::size_t queued() const override { return queue.size(); }
     // The rest of a sequence already begun stays, to leave with the last burst.
     void discard() override {

@@ -62,15 +62,24 @@ int slot_of(const char* bytes, ssize_t size) {
 }
 
 bool drain(int fd) {
-    char buffer[64];
+    char buffer[bell_ring_max];
     ssize_t n = 0;
-    while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) >= 0) {
+    while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC)) >= 0) {
         heard.rang = true;
+        const std::string_view ring(buffer, static_cast<std::size_t>(std::min<ssize_t>(n, sizeof buffer)));
+        if (ring.starts_with(bell_line_prefix)) {
+            // One cut short is no line: the file brings it.
+            if (static_cast<std::size_t>(n) <= sizeof buffer)
+                heard.lines.emplace_back(ring.substr(bell_line_prefix.size()));
+            continue;
+        }
         const int slot = slot_of(buffer, n);
         if (slot == 0)
             heard.every_slot = true;
-        else
+        else {
             heard.highest_slot = std::max(heard.highest_slot, slot);
+            heard.slots.push_back(slot);
+        }
     }
     return heard.rang;
 }
@@ -100,7 +109,7 @@ int bell_open(std::string_view path) {
     }
     bell_fd = fd;
     bell_path = host;
-    heard = BellRings{true, true, 0};
+    heard = BellRings{true, true, 0, {}, {}};
     wait_add_source(fd, drain);
     return 0;
 }
@@ -118,19 +127,27 @@ bool bell_open_now() { return bell_fd >= 0; }
 
 BellRings bell_take_ring_slots() {
     if (bell_fd >= 0) drain(bell_fd);
-    const BellRings was = heard;
+    BellRings was = heard;
     heard = BellRings{};
+    std::sort(was.slots.begin(), was.slots.end());
+    was.slots.erase(std::unique(was.slots.begin(), was.slots.end()), was.slots.end());
     return was;
+}
+
+std::vector<std::string> bell_take_lines() {
+    if (bell_fd >= 0) drain(bell_fd);
+    std::vector<std::string> lines;
+    lines.swap(heard.lines);
+    return lines;
 }
 
 bool bell_take_rings() { return bell_take_ring_slots().rang; }
 
-int bell_ring(std::string_view path, int slot) {
+namespace {
+int ring_with(std::string_view path, const std::string& ring) {
     const std::string host = host_path(path);
     sockaddr_un a;
     if (!address_of(host, a)) return 0;
-    // Slot 0 goes as the one byte 1 that every door has always sent.
-    const std::string ring = slot > 0 && slot <= 999 ? std::to_string(slot) : std::string(1, '\1');
     const auto it = rung_before.find(host);
     if (it != rung_before.end()) {
         if (::send(it->second, ring.data(), ring.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0 || errno == EAGAIN) return 0;
@@ -154,6 +171,19 @@ int bell_ring(std::string_view path, int slot) {
     else
         ::close(fd);
     return 0;
+}
+}  // namespace
+
+int bell_ring(std::string_view path, int slot) {
+    // Slot 0 goes as the one byte 1 that every door has always sent.
+    return ring_with(path, slot > 0 && slot <= 999 ? std::to_string(slot) : std::string(1, '\1'));
+}
+
+int bell_ring_line(std::string_view path, std::string_view message) {
+    if (bell_line_prefix.size() + message.size() > bell_ring_max) return 0;
+    std::string ring(bell_line_prefix);
+    ring += message;
+    return ring_with(path, ring);
 }
 
 }  // namespace platform

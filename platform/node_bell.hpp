@@ -11,7 +11,9 @@
 // group's other users); never by others.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -26,17 +28,34 @@ struct BellRings {
     bool rang = false;
     bool every_slot = false;  // a ring without a slot, or the bell was just opened
     int highest_slot = 0;     // the highest slot that a ring named
+    std::vector<int> slots;   // every slot that a ring named, in order, once each
+    // What line rings carried, in the order they came (bell_take_lines
+    // takes them first).
+    std::vector<std::string> lines;
 };
+
+// A line ring: this prefix, then a message's bytes. It comes before the
+// message's file, so the recipient can show the line at once; a door that
+// does not know it hears a ring that names no slot.
+inline constexpr std::string_view bell_line_prefix = "\x02line\r\n";
+// The longest line ring a bell takes whole.
+inline constexpr std::size_t bell_ring_max = 1024;
 // The rings since the last call (the first time after bell_open also
 // every_slot, so that what came before the bell is looked at too).
 BellRings bell_take_ring_slots();
 // Whether the bell rang since the last call.
 bool bell_take_rings();
+// What the line rings since the last take carried, without the prefix;
+// the other rings stay for bell_take_ring_slots.
+std::vector<std::string> bell_take_lines();
 
 // Rings the bell at `path` without waiting, naming `slot` (0: none); a bell
 // nobody holds, or one whose queue of rings is full, is left as it is.
 // Returns 0, or the errno of a ring refused for rights (EACCES, EPERM: the
 // bell's group may not write it) or for want of a descriptor.
 int bell_ring(std::string_view path, int slot = 0);
+// Rings the bell at `path` with a line ring carrying `message` (at most
+// bell_ring_max bytes with the prefix); as bell_ring otherwise.
+int bell_ring_line(std::string_view path, std::string_view message);
 
 }  // namespace platform

@@ -77,4 +77,25 @@ void screen_write_char(Screen& s, std::uint8_t c) {
     }
 }
 
+void screen_write_glyphs(Screen& s, std::string_view glyphs) {
+    while (!glyphs.empty()) {
+        if (s.cursor_x < s.window.left || s.cursor_x > s.window.right || s.cursor_y < 1 || s.cursor_y > screen_rows) {
+            screen_write_char(s, static_cast<std::uint8_t>(glyphs.front()));  // a cursor outside: as it would go
+            glyphs.remove_prefix(1);
+            continue;
+        }
+        const auto fit = static_cast<std::size_t>(s.window.right - s.cursor_x + 1);
+        const std::size_t n = std::min(glyphs.size(), fit);
+        Cell* row = &s.at(s.cursor_x, s.cursor_y);
+        for (std::size_t i = 0; i < n; ++i) row[i] = Cell{static_cast<std::uint8_t>(glyphs[i]), s.attr};
+        glyphs.remove_prefix(n);
+        if (n < fit) {
+            s.cursor_x += static_cast<int>(n);
+        } else {
+            s.cursor_x = s.window.left;
+            line_feed(s);
+        }
+    }
+}
+
 }  // namespace platform

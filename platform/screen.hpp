@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace platform {
 
@@ -73,6 +74,9 @@ int screen_where_x(const Screen& s);
 int screen_where_y(const Screen& s);
 // CR, LF, BS and BEL act; every other byte is shown at the cursor.
 void screen_write_char(Screen& s, std::uint8_t c);
+// screen_write_char for each byte of `glyphs`, none of them CR, LF, BS or
+// BEL: in runs along each row.
+void screen_write_glyphs(Screen& s, std::string_view glyphs);
 void screen_scroll_up(Screen& s);
 
 }  // namespace platform

@@ -112,9 +112,16 @@ void decode(Decoder& d, std::span<const std::uint8_t> in, std::string& data, std
 }
 
 void encode(std::string_view bytes, std::string& out) {
-    for (const char c : bytes) {
-        out += c;
-        if (static_cast<std::uint8_t>(c) == iac) out += c;
+    // In runs up to and including each FFh, which is then sent again.
+    for (;;) {
+        const std::size_t at = bytes.find(static_cast<char>(iac));
+        if (at == std::string_view::npos) {
+            out.append(bytes);
+            return;
+        }
+        out.append(bytes.substr(0, at + 1));
+        out += static_cast<char>(iac);
+        bytes.remove_prefix(at + 1);
     }
 }
 

@@ -179,4 +179,26 @@ AnsiLocalState& ansi_local_state() {
 
 void ansi_local_put(std::uint8_t c) { ansi_local_put(platform::console().screen, ansi_local_state(), c); }
 
+namespace {
+// Shown as they are, outside a sequence: all but the control bytes and DEL.
+bool plain_glyph(char c) { return static_cast<std::uint8_t>(c) >= 0x20 && c != 127; }
+}  // namespace
+
+void ansi_local_write(std::string_view bytes) {
+    Screen& screen = platform::console().screen;
+    AnsiLocalState& state = ansi_local_state();
+    while (!bytes.empty()) {
+        std::size_t run = 0;
+        if (state.pending.empty())
+            while (run < bytes.size() && plain_glyph(bytes[run])) ++run;
+        if (run == 0) {
+            ansi_local_put(screen, state, static_cast<std::uint8_t>(bytes.front()));
+            run = 1;
+        } else {
+            platform::screen_write_glyphs(screen, bytes.substr(0, run));
+        }
+        bytes.remove_prefix(run);
+    }
+}
+
 }  // namespace runtime

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/screen.hpp"
 
@@ -19,6 +20,8 @@ struct AnsiLocalState {
 void ansi_local_put(platform::Screen& screen, AnsiLocalState& state, std::uint8_t c);
 // The interpreter of the local console.
 void ansi_local_put(std::uint8_t c);
+// ansi_local_put for each byte in turn.
+void ansi_local_write(std::string_view bytes);
 AnsiLocalState& ansi_local_state();
 
 }  // namespace runtime

@@ -17,9 +17,7 @@ constexpr int report_limit = 64;
 constexpr std::uint16_t report_wait_s = 2;
 constexpr std::uint16_t report_byte_wait_s = 1;
 
-void send_raw(std::string_view bytes) {
-    for (const char c : bytes) serial_send_byte(static_cast<std::uint8_t>(c));
-}
+void send_raw(std::string_view bytes) { serial_send(bytes); }
 
 // The column of a report ESC [ row ; column R, or 0.
 int reported_column(std::string_view report) {
@@ -67,12 +65,17 @@ void settle_caller_charset() {
 
 void send_caller_text(std::string_view cp437) {
     if (!runtime_state.caller_utf8) return send_raw(cp437);
-    for (const char c : cp437) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b < 0x80)
-            serial_send_byte(b);
-        else
-            send_raw(caller_utf8_of(b));
+    // ASCII goes as it is, in runs; each byte above it as its UTF-8.
+    while (!cp437.empty()) {
+        std::size_t ascii = 0;
+        while (ascii < cp437.size() && static_cast<std::uint8_t>(cp437[ascii]) < 0x80) ++ascii;
+        if (ascii > 0) {
+            send_raw(cp437.substr(0, ascii));
+        } else {
+            send_raw(caller_utf8_of(static_cast<std::uint8_t>(cp437.front())));
+            ascii = 1;
+        }
+        cp437.remove_prefix(ascii);
     }
 }
 

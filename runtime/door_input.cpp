@@ -248,8 +248,10 @@ void watch_step(InputWatch& w) {
 // Sleeps until a key or a byte arrives, or `timeout_ms` passes; a wait for
 // the caller alone (`for_keys` false) sleeps on while a local key waits.
 void idle(int timeout_ms, bool for_keys = true) {
-    platform::console_flush();
+    // The caller's line first: the sysop's screen is drawn while its bytes
+    // travel.
     serial_flush();
+    platform::console_flush();
     // Reading the terminal first keeps an unread key from waking the wait at
     // once (a spin), and lets an unfinished key sequence resolve on time. A
     // key or byte that came in while the door was writing ends the wait now:

@@ -31,9 +31,7 @@ std::string ansi_color_sequence(std::uint16_t attr) {
     return seq;
 }
 
-void local_write(std::string_view s) {
-    for (char c : s) ansi_local_put(static_cast<std::uint8_t>(c));
-}
+void local_write(std::string_view s) { ansi_local_write(s); }
 
 void remote_write(std::string_view s) { send_caller_text(s); }
 
@@ -47,12 +45,25 @@ void door_write(std::string_view s) {
     // terminal's) to the next row at once; a terminal of the xterm kind
     // holds it in column 80 until the next character, so a line end there
     // would give one row less. The caller is told where the cursor went.
-    const platform::Screen& screen = platform::console().screen;
+    platform::Screen& screen = platform::console().screen;
+    AnsiLocalState& state = ansi_local_state();
     std::size_t sent = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        const bool printing = ansi_local_state().pending.empty() && static_cast<std::uint8_t>(s[i]) >= 0x20;
+        const bool printing = state.pending.empty() && static_cast<std::uint8_t>(s[i]) >= 0x20;
         const int x = platform::screen_where_x(screen), y = platform::screen_where_y(screen);
-        ansi_local_put(static_cast<std::uint8_t>(s[i]));
+        if (printing && s[i] != 127 && x < platform::screen_cols) {
+            // None of the glyphs before column 80 moves the cursor to
+            // another row, so they go to the console as one run.
+            std::size_t run = 1;
+            const auto before_edge = static_cast<std::size_t>(platform::screen_cols - x);
+            while (run < before_edge && i + run < s.size() && static_cast<std::uint8_t>(s[i + run]) >= 0x20 &&
+                   s[i + run] != 127)
+                ++run;
+            ansi_local_write(s.substr(i, run));
+            i += run - 1;
+            continue;
+        }
+        ansi_local_put(screen, state, static_cast<std::uint8_t>(s[i]));
         if (printing && x == platform::screen_cols && platform::screen_where_x(screen) == 1 &&
             platform::screen_where_y(screen) == y + 1) {
             remote_write(s.substr(sent, i + 1 - sent));

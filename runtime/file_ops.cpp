@@ -103,6 +103,10 @@ void door_bell_close() { platform::bell_close(); }
 bool door_bell_rang() { return platform::bell_take_rings(); }
 DoorBellRings door_bell_rings() { return platform::bell_take_ring_slots(); }
 int door_bell_ring(std::string_view name, int slot) { return platform::bell_ring(name, slot); }
+int door_bell_ring_line(std::string_view name, std::string_view message) {
+    return platform::bell_ring_line(name, message);
+}
+std::vector<std::string> door_bell_lines() { return platform::bell_take_lines(); }
 bool door_file_there_exactly(std::string_view name) { return platform::regular_file_exactly(name); }
 std::int64_t door_monotonic_ms() { return platform::clock().monotonic_ms(); }
 std::int64_t door_wall_clock_us() { return platform::wall_clock_us(); }

@@ -99,6 +99,9 @@ DoorBellRings door_bell_rings();
 // Returns 0, or the errno of a ring refused for rights or for want of a
 // descriptor; the recipient then finds the message at its periodic look.
 int door_bell_ring(std::string_view name, int slot = 0);
+// A line ring carrying a message's bytes, and what line rings brought.
+int door_bell_ring_line(std::string_view name, std::string_view message);
+std::vector<std::string> door_bell_lines();
 // Whether `name`, exactly as written, is a regular file; one lstat.
 bool door_file_there_exactly(std::string_view name);
 // The monotonic clock in ms.

@@ -285,14 +285,16 @@ void serial_receive() {
     if (the_line) receive_into_ring(false);
 }
 
-void serial_send_byte(std::uint8_t b) {
-    if (!the_port.open) return;
+namespace {
+// The waits before bytes join the line's queue: CTS, an XOFF, and a queue
+// with room. False when the bytes are given up on.
+bool ready_to_queue() {
     LazyBudget budget;
     the_port.modem_control |= 0x0B;
     apply_modem_control();  // the line sets the lines only when they change
     if (the_port.cts_flow) {
         while (!the_line->clear_to_send())
-            if (!sleep_in_budget(budget, false, cts_look_ms)) return;
+            if (!sleep_in_budget(budget, false, cts_look_ms)) return false;
     }
     if (the_port.ring.xon_xoff) {
         // A burst is about to leave: an XOFF that came meanwhile holds it.
@@ -302,11 +304,34 @@ void serial_send_byte(std::uint8_t b) {
     while (!the_line->transmitter_empty()) {
         the_line->flush();
         if (the_line->transmitter_empty()) break;
-        if (!sleep_in_budget(budget, true)) return;
+        if (!sleep_in_budget(budget, true)) return false;
     }
+    return true;
+}
+}  // namespace
+
+void serial_send_byte(std::uint8_t b) {
+    if (!the_port.open || !ready_to_queue()) return;
     const char c = static_cast<char>(b);
     the_line->send(std::string_view(&c, 1));
     output_moved();
+}
+
+void serial_send(std::string_view bytes) {
+    // Byte by byte, the waits run again only once the queue is full: until
+    // then nothing that they wait for can change (the line is read only
+    // when they sleep). So the bytes join the queue in runs as long as its
+    // room, each after one pass of the waits.
+    while (!bytes.empty() && the_port.open) {
+        if (!ready_to_queue()) {
+            bytes.remove_prefix(1);  // given up on, as serial_send_byte would
+            continue;
+        }
+        const std::size_t n = std::min(bytes.size(), std::max<std::size_t>(the_line->room(), 1));
+        the_line->send(bytes.substr(0, n));
+        output_moved();
+        bytes.remove_prefix(n);
+    }
 }
 
 void serial_flush() {

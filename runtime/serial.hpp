@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/line.hpp"
@@ -73,6 +74,9 @@ extern std::int64_t (*serial_held_hook)(std::int64_t held_ms);
 void serial_abandon_waits();
 
 void serial_send_byte(std::uint8_t b);
+// The same as serial_send_byte for each byte in turn, with the same bytes
+// and waits, in runs as long as the line's queue has room for.
+void serial_send(std::string_view bytes);
 // Hands everything queued to the line, waiting while the line cannot take
 // it: under the held hook, or without one within one byte's time budget
 // for each stall (what is left then is dropped).

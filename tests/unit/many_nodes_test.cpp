@@ -113,6 +113,97 @@ TEST_F(ManyNodes, ARungSlotIsShownAtOnceAlsoBehindAGap) {
     EXPECT_NE(transcript().find("\xC0 far up"), std::string::npos) << transcript();
 }
 
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// A line reaches the screen by its line ring or by its file, and either way
+// exactly once: shown from the ring before its file is there, its file
+// then taken unseen; from its file where the line ring was lost or never
+// sent (an older copy, another machine), as from a sender that rang none.
+TEST_F(ManyNodes, ALineIsShownOnceByItsRingOrItsFile) {
+    struct Case {
+        const char* what;
+        bool line_ring, file, slot_ring;
+        int copies;  // the same line sent this often
+        std::size_t shown;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"line ring, then file and slot ring", true,  true,  true,  1, 1},
+        {"the same line twice",                true,  true,  true,  2, 2},
+        {"line ring lost",                     false, true,  true,  1, 1},
+        {"a copy that cannot ring",            false, true,  false, 1, 1},
+        {"line ring, file never linked",       true,  false, false, 1, 1},
+    };
+    // clang-format on
+    const std::string bytes = "Bob\r\nOslo\r\nrung first\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        line.sent.clear();
+        go_remote();
+        online(2, "Bob");
+        const std::int64_t t = fake_clock.now_ms;
+        fake_clock.at(t + 2000, [&] {
+            for (int i = 0; i < c.copies && c.line_ring; ++i) platform::bell_ring_line(node_bell_name("1"), bytes);
+        });
+        fake_clock.at(t + 2100, [&] {
+            if (c.line_ring) {
+                EXPECT_EQ(count_of(transcript(), "\xC0 rung first"), static_cast<std::size_t>(c.copies))
+                    << "before its file";
+            }
+        });
+        fake_clock.at(t + 2300, [&] {
+            for (int i = 1; i <= c.copies && c.file; ++i) {
+                dir.write("Msg1." + std::to_string(i), bytes);
+                if (c.slot_ring) platform::bell_ring(node_bell_name("1"), i);
+            }
+        });
+        fake_clock.at(t + 2300 + 2 * chat_stray_look_ms, [] { type_keys("/q"); });
+        chat_mode();
+        EXPECT_EQ(count_of(transcript(), "\xC0 rung first"), c.shown) << transcript();
+        EXPECT_FALSE(dir.has("Msg1.1"));
+    }
+}
+
+// A slot ring sends the door to that slot alone: a message in a slot that
+// no ring named (its ring lost) waits for the next listed look, and each is
+// shown once.
+TEST_F(ManyNodes, OnlyTheRungSlotsAreTriedAtOnce) {
+    go_remote();
+    online(2, "Bob");
+    fake_clock.at(2000, [this] {
+        dir.write("Msg1.1", "Bob\r\nOslo\r\nring lost\r\n");
+        dir.write("Msg1.3", "Bob\r\nOslo\r\nrung\r\n");
+        platform::bell_ring(node_bell_name("1"), 3);
+    });
+    fake_clock.at(2500, [this] {
+        EXPECT_EQ(count_of(transcript(), "\xC0 rung"), 1u);
+        EXPECT_EQ(count_of(transcript(), "\xC0 ring lost"), 0u);
+    });
+    fake_clock.at(2000 + 2 * chat_stray_look_ms, [] { type_keys("/q"); });
+    chat_mode();
+    EXPECT_EQ(count_of(transcript(), "\xC0 rung"), 1u) << transcript();
+    EXPECT_EQ(count_of(transcript(), "\xC0 ring lost"), 1u) << transcript();
+    EXPECT_FALSE(dir.has("Msg1.1"));
+    EXPECT_FALSE(dir.has("Msg1.3"));
+}
+
+// A post rings each recipient with its line before it links the files.
+TEST_F(ManyNodes, APostRingsItsLineBeforeItsFilesAreThere) {
+    online(3, "Cy");
+    ASSERT_EQ(platform::bell_open(node_bell_name("3")), 0);
+    platform::bell_take_ring_slots();
+    post_to_all_nodes("hi Cy");
+    const std::vector<std::string> lines = platform::bell_take_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.front(), "Ann\r\nCape Town\r\nhi Cy\r\n");
+    EXPECT_EQ(platform::bell_take_ring_slots().highest_slot, 1);  // and names the slot once it is filled
+    platform::bell_close();
+}
+
 // A writer that cannot ring (another machine writing into a directory
 // exported from this one, an older copy of the door) is still heard: the
 // door looks every few seconds whether the directory changed.
@@ -197,7 +288,8 @@ TEST_F(ManyNodes, HangUpDuringABacklogEndsTheTake) {
 // posts to it once it is gone.
 TEST_F(ManyNodes, NodesPostingAtOnceGetEveryLineExactlyOnce) {
     constexpr int nodes = 10, each = 40, victim = nodes;
-    for (const bool kill_one : {false, true}) {
+    // With bells open, as in chat mode, lines come first by their line rings.
+    for (const auto& [bells, kill_one] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
         TempDir d;
         door_config.node_dir = d.prefix();
         door_config.highest_node = nodes;
@@ -210,6 +302,7 @@ TEST_F(ManyNodes, NodesPostingAtOnceGetEveryLineExactlyOnce) {
                     go_remote();
                     become(k, "node" + std::to_string(k), "Here");
                     presence_write();
+                    if (bells && platform::bell_open(node_bell_name(std::to_string(k))) != 0) ::_exit(2);
                     line.sent.clear();  // what follows is the messages alone
                     while (!std::filesystem::exists(d.path / "go")) ::usleep(1000);
                     std::set<std::string> got;
@@ -217,6 +310,7 @@ TEST_F(ManyNodes, NodesPostingAtOnceGetEveryLineExactlyOnce) {
                     int duplicates = 0;
                     std::size_t parsed = 0;
                     const auto take = [&] {
+                        show_rung_lines();
                         collect_messages();
                         const std::vector<std::string> l = lines_of(transcript());
                         for (; parsed + 1 < l.size(); parsed += 2)
@@ -288,7 +382,7 @@ TEST_F(ManyNodes, NodesPostingAtOnceGetEveryLineExactlyOnce) {
             std::ifstream in(d.path / ("got." + std::to_string(k)));
             int duplicates = -1;
             in >> duplicates;
-            EXPECT_EQ(duplicates, 0) << "node " << k << " kill " << kill_one;
+            EXPECT_EQ(duplicates, 0) << "node " << k << " kill " << kill_one << " bells " << bells;
             std::set<std::string> got;
             for (std::string l; std::getline(in, l);)
                 if (!l.empty()) got.insert(l);

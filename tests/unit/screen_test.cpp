@@ -31,6 +31,50 @@ TEST(Screen, WritingTheLastColumnWrapsAtOnceAndScrollsOnlyTheWindow) {
     EXPECT_EQ(screen_where_y(s), 2);
 }
 
+// A run of glyphs lands cell for cell, cursor and scroll as the same bytes
+// one at a time: across the window's right edge, its last row, a narrow
+// window, and a cursor left outside the window.
+TEST(Screen, GlyphRunsLandAsSingleGlyphs) {
+    struct Case {
+        const char* what;
+        Window window;
+        int col, row;  // where the cursor starts
+        std::size_t length;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"within a row",               {1, 1, 80, 25},  5,  3,  10},
+        {"up to the last column",      {1, 1, 80, 25}, 71,  3,  10},
+        {"across two rows",            {1, 1, 80, 25}, 71,  3, 100},
+        {"past the last row: scrolls", {1, 2, 80, 4},  40,  4, 300},
+        {"in a narrow window",         {10, 5, 20, 8}, 15,  8,  50},
+        {"from outside the window",    {10, 5, 20, 8},  1,  1,  30},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Screen one, runs;
+        for (Screen* s : {&one, &runs}) {
+            for (int r = 1; r <= screen_rows; ++r) {
+                s->cursor_x = 1, s->cursor_y = r;
+                write(*s, std::string(80, static_cast<char>('A' + r)));
+            }
+            screen_set_window(*s, c.window.left, c.window.top, c.window.right, c.window.bottom);
+            s->cursor_x = c.col, s->cursor_y = c.row;
+            s->attr = 0x1E;
+        }
+        std::string text;
+        for (std::size_t i = 0; i < c.length; ++i) text.push_back(static_cast<char>(0x20 + i % 200));
+        write(one, text);
+        screen_write_glyphs(runs, text);
+        EXPECT_EQ(runs.cursor_x, one.cursor_x) << c.what;
+        EXPECT_EQ(runs.cursor_y, one.cursor_y) << c.what;
+        for (int r = 1; r <= screen_rows; ++r)
+            for (int col = 1; col <= screen_cols; ++col)
+                ASSERT_TRUE(runs.at(col, r).ch == one.at(col, r).ch && runs.at(col, r).attr == one.at(col, r).attr)
+                    << c.what << " at " << col << "," << r;
+    }
+}
+
 TEST(Screen, ControlCharacters) {
     Screen s;
     write(s, "abc\b\bX\r\nY\a");
