@@ -2,13 +2,16 @@
 // key, a byte from the caller or a new name in the node directory ends at
 // once; the scan order and what the caller sees are those of a loop that
 // never pauses. Messages that arrive while the caller types a line, reads a
-// list or answers a prompt wait in their slots until the next scan.
+// list or answers a prompt wait in their slots until the next scan. With
+// live input the chat line is typed inside this loop (chat_line.hpp), so
+// the scans go on while it is typed; menus and lists still hold them.
 #include "app/chat_mode.hpp"
 
 #include <cstdint>
 #include <string>
 
 #include "app/chat_commands.hpp"
+#include "app/chat_line.hpp"
 #include "app/conferences.hpp"
 #include "app/history.hpp"
 #include "app/message_files.hpp"
@@ -157,17 +160,27 @@ void chat_mode() {
     // The caller who only reads is watched too: time limit, inactivity, carrier.
     InputWatch key_watch;
     key_watch.warn_reader = true;
+    key_watch.before_warning = live_line_take_off;
+    key_watch.after_warning = live_line_put_back;
     door_watch_begin(key_watch);
+    const bool live = door_config.options.live_input;
+    live_line_reset();
     while (!session_state.chat_quit_requested) {
         wake_ups.collect();
+        live_line_put_back();
         if (!door_watched_wait(key_watch, wake_ups.wait_ms())) continue;
         const std::uint8_t key = door_read_key();
-        if (key == '/')
+        if (live && live_line_open())
+            live_line_key(key);
+        else if (key == '/')
             chat_command_menu();
-        else if (key != '\r')
+        else if (live && key != '\r' && key != '\b' && key != 0x7F)
+            live_line_key(key);
+        else if (!live && key != '\r')
             type_chat_message(key);
         door_watch_begin(key_watch);
     }
+    live_line_reset();
     session_state.chat_quit_requested = false;
     chat_mode_left_to_menu();
 }
@@ -180,17 +193,9 @@ void show_chat_banner() {
 }
 
 void type_chat_message(std::uint8_t first_key) {
-    const std::string place = shown_place(caller_info.user_location, !caller_is_remote(caller_info), "Local User");
     const std::string first(1, static_cast<char>(first_key));
-    const std::string first_shown(1, static_cast<char>(caller_key_shown(first_key)));
-    write_name_and_place(session_state.alias, place, ".", RunEnd::none);
-    write_runs({
-        {color::white, " ["},
-        {color::light_cyan, "Type Message, ENTER to abort"},
-        {color::white, "] ", line_end},
-        {color::yellow, "\xC0> "},
-        {color::white, first_shown},  // the key that began the line, then the rest as typed
-    });
+    // The key that began the line, then the rest as typed.
+    write_chat_prompt(std::string(1, static_cast<char>(caller_key_shown(first_key))));
     String255 rest;
     door_read_line(rest, String255::capacity - first.size());
     if (!rest.empty()) post_public_line(String255(first + rest.str()));

@@ -452,17 +452,6 @@ void sweep_message_file(const std::string& name) {
     if (const int e = door_file_remove(name)) keep_message(e, name, name);
 }
 
-void show_message(const ChatMessage& m) {
-    const std::string sender = neutralise_controls(m.sender);
-    const std::string origin = neutralise_controls(m.origin);
-    const std::string text = neutralise_controls(m.text);
-    write_name_and_place(sender, origin, ".", line_end);
-    write_runs({
-        {color::yellow, "\xC0 "},
-        {color::white, text, line_end},
-    });
-}
-
 void show_kicked_off() {
     door_clear_screen();
     write_captioned_logo({"  You have been kicked off ", "  Gabblery by a System   ", "  Operator.  "});
@@ -477,7 +466,7 @@ void present_message(const ChatMessage& m) {
         session_state.last_private_sender = m.sender.str();
     if (door_config.options.emotes) {
         if (const auto action = action_of(m.sender, m.text)) {
-            write_runs({{color::light_magenta, neutralise_controls(action_line(m.sender, *action)), line_end}});
+            show_action_line(neutralise_controls(action_line(m.sender, *action)));
             return;
         }
     }

@@ -77,6 +77,8 @@ void sweep_message_file(const std::string& name);
 void forget_kept_messages();
 
 void show_message(const ChatMessage& m);
+// An action line (`* ALIAS waves`), in its own colour.
+void show_action_line(const std::string& line);
 // An arriving message as this caller sees it: hidden when its sender is
 // ignored, an action line in its own colour, the private sender noted for
 // the reply.

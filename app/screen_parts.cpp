@@ -48,12 +48,13 @@ std::string shown_place(const PresenceRecord& r, std::string_view local_words) {
     return shown_place(neutralise_controls(r.location), r.speed == "0", local_words);
 }
 
-void write_name_and_place(std::string_view name, std::string_view place, std::string_view tail, RunEnd end) {
+void write_name_and_place(std::string_view name, std::string_view place, std::string_view tail, RunEnd end,
+                          std::int16_t colour) {
     if (place.empty()) {
-        write_runs({{color::yellow, name}, {color::white, tail, end}});
+        write_runs({{colour, name}, {color::white, tail, end}});
         return;
     }
-    write_runs({{color::yellow, name}, {color::white, ", "}, {color::yellow, place}, {color::white, tail, end}});
+    write_runs({{colour, name}, {color::white, ", "}, {colour, place}, {color::white, tail, end}});
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 
 #include "app/presence_record.hpp"
 #include "app/screen_runs.hpp"
+#include "runtime/door.hpp"
 
 namespace app {
 
@@ -43,7 +44,8 @@ std::string shown_place(std::string_view location, bool local, std::string_view 
 // local session), control bytes neutralised.
 std::string shown_place(const PresenceRecord& r, std::string_view local_words);
 // Yellow the name, white ", ", yellow the place, white `tail`; without a
-// place, the name and the tail alone.
-void write_name_and_place(std::string_view name, std::string_view place, std::string_view tail, RunEnd end);
+// place, the name and the tail alone. `colour` in place of the yellow.
+void write_name_and_place(std::string_view name, std::string_view place, std::string_view tail, RunEnd end,
+                          std::int16_t colour = runtime::color::yellow);
 
 }  // namespace app

@@ -120,6 +120,10 @@ void door_goto_xy(std::int16_t x, std::int16_t y);
 void door_caller_scroll_area(std::int16_t last);
 std::int16_t door_get_fg();
 std::int16_t door_get_bg();
+// The cursor's column and row (1-based) on the console, which an ANSI
+// caller's screen follows.
+std::int16_t door_where_x();
+std::int16_t door_where_y();
 std::string ansi_color_sequence(std::uint16_t attr);
 void local_write(std::string_view s);
 void remote_write(std::string_view s);
@@ -148,6 +152,10 @@ struct InputWatch {
     std::int32_t began = 0;    // session seconds when this wait began
     bool warn_reader = false;  // chat mode: warn before the inactivity limit
     bool warned = false;
+    // Around the warning: a line being typed is taken off the screen and put
+    // back below it, as around an arriving chat line.
+    void (*before_warning)() = nullptr;
+    void (*after_warning)() = nullptr;
 };
 // A wait for a key that also does other work between its passes (chat
 // mode's scans), watched as door_read_key's waits are: door_watch_begin

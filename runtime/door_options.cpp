@@ -87,6 +87,12 @@ constexpr OptionRow option_rows[] = {
          if (n) o.idle_minutes = *n;
          return n.has_value();
      }},
+    {"live_input", "yes or no", "no", "chat lines from other nodes appear while the caller types", "",
+     [](DoorOptions& o, std::string_view v) { return set_yes_no(o.live_input, v); }},
+    {"mentions", "yes or no", "no", "a chat line naming the caller's alias rings the bell and is highlighted", "",
+     [](DoorOptions& o, std::string_view v) { return set_yes_no(o.mentions, v); }},
+    {"sender_colours", "yes or no", "no", "each sender's name row in its own colour, the same on every node", "",
+     [](DoorOptions& o, std::string_view v) { return set_yes_no(o.sender_colours, v); }},
     {"chat_log", "a file's path", "none", "a transcript of the chat for the sysop (the text of private\n"
      "                messages is never in it)", "",
      [](DoorOptions& o, std::string_view v) {

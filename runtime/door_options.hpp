@@ -50,6 +50,9 @@ struct DoorOptions {
     // An option line was taken: screens may then show what is new (the
     // status line's help lists F4), which a door.cfg without them never sees.
     bool lines_given = false;
+    bool live_input = false;      // other nodes' lines appear while the caller types
+    bool mentions = false;        // a line naming the caller rings and stands out
+    bool sender_colours = false;  // each sender's name row in a colour of its own
 };
 
 // "yes"/"no" in any case (also "on"/"off", "true"/"false").

@@ -126,4 +126,7 @@ void door_caller_scroll_area(std::int16_t last) {
 std::int16_t door_get_fg() { return static_cast<std::int16_t>(local_attr() & 15); }
 std::int16_t door_get_bg() { return static_cast<std::int16_t>(local_attr() >> 4); }
 
+std::int16_t door_where_x() { return static_cast<std::int16_t>(platform::screen_where_x(platform::console().screen)); }
+std::int16_t door_where_y() { return static_cast<std::int16_t>(platform::screen_where_y(platform::console().screen)); }
+
 }  // namespace runtime

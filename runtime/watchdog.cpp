@@ -75,7 +75,9 @@ void watch_idle_limit(InputWatch& w, int limit_s) {
     const int lead = idle_warning_lead_seconds(limit_s);
     if (w.warn_reader && !w.warned && idle_s >= limit_s - lead) {
         w.warned = true;
+        if (w.before_warning) w.before_warning();
         warn_of_inactivity(limit_s - idle_s);
+        if (w.after_warning) w.after_warning();
     }
 }
 }  // namespace

@@ -25,6 +25,8 @@ struct ChatNodes : testing::Test {
     std::string node_dir = site.node_dir.string() + "/";
     // Put after line 9 of every node's door.cfg.
     std::string option_lines;
+    // Further option lines for one node's door.cfg, after those.
+    std::array<std::string, 3> node_option_lines{};
 
     // Node n's own configuration and DOOR.SYS (a local caller, "COM0:").
     DoorOptions options_for(int n) {
@@ -38,7 +40,7 @@ struct ChatNodes : testing::Test {
         DoorConfig c = site.default_config();
         c.drop_dir = dir.string() + "/";
         c.node_dir = node_dir;
-        c.option_lines = option_lines;
+        c.option_lines = option_lines + node_option_lines[static_cast<std::size_t>(n - 1)];
         write_file(dir / "door.cfg", c.bytes());
         DoorOptions o = site.options(nodes[static_cast<std::size_t>(n - 1)].term);
         o.args = {(dir / "door.cfg").string()};

@@ -116,6 +116,37 @@ TEST(DoorOptionLines, TheListNamesEachOptionItsValuesAndDefault) {
         EXPECT_NE(list.find(part), std::string::npos) << part;
 }
 
+TEST(DoorOptionLines, TheChatOptionsAreYesOrNo) {
+    struct Case {
+        std::vector<std::string> lines;
+        bool live_input, mentions, sender_colours;
+        std::vector<Problem> problems;
+    };
+    const std::string yes_no = "not yes or no";
+    const Case cases[] = {
+        {{}, false, false, false, {}},
+        {{"live_input = yes", "Mentions=YES", "SENDER_COLOURS = Yes"}, true, true, true, {}},
+        {{"live_input = yes", "live_input = no"}, false, false, false, {}},
+        {{"mentions = maybe", "sender_colours = 1", "live_input ="},
+         false,
+         false,
+         false,
+         {{10, yes_no}, {11, yes_no}, {12, yes_no}}},
+        {{"sender_colors = yes"}, false, false, false, {{10, "unknown option"}}},
+    };
+    for (const Case& c : cases) {
+        const OptionsRead r = parse_door_options(c.lines, 10);
+        EXPECT_EQ(r.options.live_input, c.live_input) << testing::PrintToString(c.lines);
+        EXPECT_EQ(r.options.mentions, c.mentions) << testing::PrintToString(c.lines);
+        EXPECT_EQ(r.options.sender_colours, c.sender_colours) << testing::PrintToString(c.lines);
+        EXPECT_EQ(problems_of(r), c.problems) << testing::PrintToString(c.lines);
+    }
+    const std::string list = option_list_text();
+    for (const char* part : {"live_input = yes or no (default no)", "mentions = yes or no (default no)",
+                             "sender_colours = yes or no (default no)"})
+        EXPECT_NE(list.find(part), std::string::npos) << part;
+}
+
 TEST(DoorOptionLines, ChatLogTakesAPathAndAnyGoodLineCounts) {
     struct Case {
         const char* name;
