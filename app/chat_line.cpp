@@ -1,9 +1,13 @@
 #include "app/chat_line.hpp"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "app/alias_text.hpp"
 #include "app/chat_commands.hpp"
+#include "app/chat_rules.hpp"
 #include "app/chat_line_shape.hpp"
 #include "app/message_files.hpp"
 #include "app/screen_parts.hpp"
@@ -57,12 +61,28 @@ void open_line() {
     write_chat_prompt("", true);
 }
 
+// `:waves` is an action line where actions are on, as MUDs take it.
+std::optional<std::string> typed_action(std::string_view text) {
+    if (!door_config.options.emotes || text.size() < 2 || text.front() != ':') return std::nullopt;
+    if (blank_alias(text.substr(1))) return std::nullopt;
+    return action_line(session_state.alias, text.substr(1));
+}
+
 void close_line() {
     settle_bell();
     door_writeln("");
     live.open = false;
-    if (!live.text.empty()) post_public_line(String255(live.text));
-    live.text.clear();
+    if (live.text.empty()) return;
+    const std::optional<std::string> action = typed_action(live.text);
+    if (post_public_line(String255(action ? *action : live.text))) {
+        if (action) show_action_line(String255(*action).str());
+        live.text.clear();
+        return;
+    }
+    // Refused by the flood limit: the line stays, to be sent again.
+    live.open = true;
+    live.on_screen = false;
+    live_line_put_back();
 }
 
 void erase_last() {

@@ -284,6 +284,32 @@ TEST_P(CallerCommands, LinesOverTheFloodLimitAreNotSent) {
     EXPECT_TRUE(two->line.view().contains("first line"));
 }
 
+// With the line typed live: ":" starts an action line, and a line over the
+// flood limit stays in the input line instead of being lost.
+TEST_P(CallerCommands, LiveLinesTakeActionsAndKeepALineOverTheFloodLimit) {
+    auto one = start(1, "Countess", "live_input = yes\nemotes = yes\nflood = 2/60\n");
+    auto two = start(2, "Amazing Grace", "emotes = yes\n");
+    ASSERT_TRUE(one->to_chat_mode());
+    ASSERT_TRUE(two->to_chat_mode());
+    ASSERT_TRUE(one->say(":waves"));
+    for (Caller* c : {one.get(), two.get()}) {
+        ASSERT_TRUE(c->shows("* Countess waves"));
+        const int row = c->line.view().find_row("* Countess waves");
+        EXPECT_TRUE(text_in_colour(c->line.view(), row, 13)) << c->line.view().dump();
+    }
+    EXPECT_FALSE(two->line.view().contains(":waves")) << two->line.view().dump();
+    ASSERT_TRUE(one->say("second line"));
+    ASSERT_TRUE(two->shows("second line"));
+    ASSERT_TRUE(one->say("third line"));
+    ASSERT_TRUE(one->shows("Slow down! At most 2 lines in 60 seconds: that line was not sent."));
+    ASSERT_TRUE(one->shows("\u2514> third line"));
+    const VirtualTerminal& v = one->line.view();
+    // The line is drawn again under the refusal, the cursor at its end.
+    EXPECT_EQ(v.row_text(v.cursor().row), "\u2514> third line") << v.dump();
+    EXPECT_GT(v.cursor().row, v.find_row("Slow down!")) << v.dump();
+    EXPECT_TRUE(two->quietly_lacks("third line"));
+}
+
 // Nodes 1 and 2 have rooms; node 3 runs a copy without them, which is
 // said in the room's header, gets what the first room gets and posts to
 // every room.
