@@ -7,8 +7,8 @@
 
 #include "app/alias_text.hpp"
 #include "app/chat_commands.hpp"
-#include "app/chat_rules.hpp"
 #include "app/chat_line_shape.hpp"
+#include "app/chat_rules.hpp"
 #include "app/message_files.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
