@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 
 #include "app/foreign_text.hpp"
 #include "app/node_directory.hpp"
@@ -39,34 +40,25 @@ constexpr Border border(char left, char line, char joint, char right) {
 constexpr Border top_border = border('\xDA', '\xC4', '\xC2', '\xBF');
 constexpr Border bottom_border = border('\xD4', '\xCD', '\xCF', '\xBE');
 
-constexpr Run column_heading[] = {
-    {color::white, {top_border.data(), top_border.size()}, line_end},
-    {color::white, "\xB3"},
-    {color::yellow, " Node #"},
-    {color::white, " \xB3"},
-    {color::yellow, "   Name of User On-line    "},
-    {color::white, "\xB3"},
-    {color::yellow, "   Location of User on-line"},
-    {color::white, "  \xB3 "},
-    {color::yellow, " Speed  "},
-    {color::white, "\xB3", line_end},
-    {color::white, {bottom_border.data(), bottom_border.size()}, line_end},
-};
-
-// The same with the room where the speed stands.
-constexpr Run column_heading_rooms[] = {
-    {color::white, {top_border.data(), top_border.size()}, line_end},
-    {color::white, "\xB3"},
-    {color::yellow, " Node #"},
-    {color::white, " \xB3"},
-    {color::yellow, "   Name of User On-line    "},
-    {color::white, "\xB3"},
-    {color::yellow, "   Location of User on-line"},
-    {color::white, "  \xB3 "},
-    {color::yellow, " Room   "},
-    {color::white, "\xB3", line_end},
-    {color::white, {bottom_border.data(), bottom_border.size()}, line_end},
-};
+// The heading with the last column's label: the speed, or with rooms on,
+// the room where the speed stands.
+constexpr std::array<Run, 11> column_heading(std::string_view last) {
+    return {{
+        {color::white, {top_border.data(), top_border.size()}, line_end},
+        {color::white, "\xB3"},
+        {color::yellow, " Node #"},
+        {color::white, " \xB3"},
+        {color::yellow, "   Name of User On-line    "},
+        {color::white, "\xB3"},
+        {color::yellow, "   Location of User on-line"},
+        {color::white, "  \xB3 "},
+        {color::yellow, last},
+        {color::white, "\xB3", line_end},
+        {color::white, {bottom_border.data(), bottom_border.size()}, line_end},
+    }};
+}
+constexpr auto speed_heading = column_heading(" Speed  ");
+constexpr auto room_heading = column_heading(" Room   ");
 
 constexpr Run end_of_list[] = {
     blank_line,
@@ -100,7 +92,7 @@ void draw_header(ListKind kind, int page) {
             {color::white, session_state.conference_name, line_end},
             blank_line,
         });
-    write_runs(rooms_on() ? std::span<const Run>(column_heading_rooms) : std::span<const Run>(column_heading));
+    write_runs(rooms_on() ? room_heading : speed_heading);
 }
 
 void run_list(ListKind kind) {
