@@ -17,42 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/chat_doors.hpp"
 #include "tests/e2e/harness.hpp"
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
-struct Node {
-    e2e::VirtualTerminal term;
-    std::unique_ptr<e2e::DoorProcess> door;
-};
-
-bool enter_chat(e2e::DoorSite& site, Node& node, int n) {
-    const auto dir = site.dir / ("node" + std::to_string(n));
-    std::filesystem::create_directory(dir);
-    std::vector<std::string> door_sys = door_sys_lines("COM0:", "0", n, "Bench " + std::to_string(n));
-    door_sys[14] = "10";
-    e2e::write_file(dir / "DOOR.SYS", crlf_lines(door_sys));
-    e2e::DoorConfig c = site.default_config();
-    c.drop_dir = dir.string() + "/";
-    c.option_lines = "live_input = yes\r\n";
-    e2e::write_file(dir / "door.cfg", c.bytes());
-    e2e::DoorOptions o = site.options(node.term);
-    o.args = {(dir / "door.cfg").string()};
-    node.door = std::make_unique<e2e::DoorProcess>(o);
-    const auto step = [&](std::string_view wait_for, const char* key) {
-        if (!node.door->wait_for(node.term, wait_for)) return false;
-        node.term.send(key);
-        return true;
-    };
-    return step(e2e::question, "y") && step("Please select your username", "1") &&
-           step("Please enter your choice", "3") && node.door->wait_for(node.term, "You have entered Chat Mode");
-}
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
+using Node = ChatDoor;
 
 // Waits until `text` shows on each of `watched`; the times in ms from
 // `start`, or negative for one that never showed within `limit_ms`.
@@ -82,7 +53,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<Node>> nodes;
     for (int n = 1; n <= 3; ++n) {
         nodes.push_back(std::make_unique<Node>());
-        if (!enter_chat(site, *nodes.back(), n)) {
+        if (!enter_chat(site, *nodes.back(), n, 0, "live_input = yes\r\n")) {
             std::fprintf(stderr, "node %d did not reach chat mode\n%s\n", n, nodes.back()->term.dump().c_str());
             return 1;
         }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/chat_doors.hpp"
 #include "tests/e2e/harness.hpp"
 
 extern char** environ;
@@ -34,41 +35,7 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-struct Node {
-    e2e::VirtualTerminal term;
-    std::unique_ptr<e2e::DoorProcess> door;
-};
-
-std::string config_of(const e2e::DoorSite& site, int n) {
-    return (site.dir / ("node" + std::to_string(n)) / "door.cfg").string();
-}
-
-bool enter_chat(e2e::DoorSite& site, Node& node, int n, int nodes) {
-    const auto dir = site.dir / ("node" + std::to_string(n));
-    std::filesystem::create_directory(dir);
-    std::vector<std::string> door_sys = door_sys_lines("COM0:", "0", n, "Bench " + std::to_string(n));
-    door_sys[14] = "10";
-    e2e::write_file(dir / "DOOR.SYS", crlf_lines(door_sys));
-    e2e::DoorConfig c = site.default_config();
-    c.drop_dir = dir.string() + "/";
-    c.highest_node = std::to_string(nodes);
-    e2e::write_file(dir / "door.cfg", c.bytes());
-    e2e::DoorOptions o = site.options(node.term);
-    o.args = {config_of(site, n)};
-    node.door = std::make_unique<e2e::DoorProcess>(o);
-    const auto step = [&](std::string_view wait_for, const char* key) {
-        if (!node.door->wait_for(node.term, wait_for)) return false;
-        node.term.send(key);
-        return true;
-    };
-    return step(e2e::question, "y") && step("Please select your username", "1") &&
-           step("Please enter your choice", "3") && node.door->wait_for(node.term, "You have entered Chat Mode");
-}
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
+using Node = ChatDoor;
 
 pid_t spawn(const std::vector<std::string>& args) {
     std::vector<char*> argv;
@@ -163,7 +130,7 @@ int main(int argc, char** argv) {
     for (auto& n : nodes) all.push_back(n.get());
     others.assign(all.begin() + 1, all.end());
     Node& one = *nodes.front();
-    const std::string cfg = config_of(site, 1);
+    const std::string cfg = chat_door_config(site, 1).string();
     std::vector<double> door_post, command_all, floor;
     for (int i = 0; i < rounds; ++i) {
         for (Node* n : all) n->term.drain();
