@@ -69,6 +69,18 @@ struct ChatNodes : testing::Test {
         ASSERT_TRUE(node(n).door->wait_for(node(n).term, "Type Message, ENTER to abort"));
         node(n).term.send(text.substr(1) + "\r");
     }
+    // From chat mode on node `from`, the kick of node `target` asked and
+    // confirmed (the caller on `from` may kick).
+    void kick(int from, int target) {
+        ChatNode& x = node(from);
+        x.term.send("/");
+        ASSERT_TRUE(x.door->wait_for(x.term, "SysOp Only"));
+        x.term.send("k");
+        ASSERT_TRUE(x.door->wait_for(x.term, "Enter Node Number"));
+        x.term.send(std::to_string(target) + "\r");
+        ASSERT_TRUE(x.door->wait_for(x.term, "will kick the user off"));
+        x.term.send("y");
+    }
     bool has_message_for(int n) {
         for (const auto& e : std::filesystem::directory_iterator(site.node_dir))
             if (e.path().filename().string().rfind("Msg" + std::to_string(n) + ".", 0) == 0) return true;

@@ -54,13 +54,7 @@ TEST_F(ChatTest, KickEndsTheOtherDoorAndItsFilesGo) {
     enter_chat(1);
     enter_chat(2);
     ASSERT_TRUE(std::filesystem::exists(site.node_dir / "Whoson.2"));
-    node(1).term.send("/");
-    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "SysOp Only"));
-    node(1).term.send("k");
-    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "Enter Node Number"));
-    node(1).term.send("2\r");
-    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "will kick the user off"));
-    node(1).term.send("y");
+    ASSERT_NO_FATAL_FAILURE(kick(1, 2));
     EXPECT_TRUE(exited_with(node(2).door->wait_exit(), 0)) << node(2).term.dump();
     EXPECT_TRUE(node(2).term.contains(std::string(returning))) << node(2).term.dump();
     EXPECT_FALSE(std::filesystem::exists(site.node_dir / "Whoson.2"));

@@ -252,13 +252,7 @@ struct KickedSession : ChatNodes {
 TEST_F(KickedSession, IsLoggedAsKicked) {
     ASSERT_NO_FATAL_FAILURE(chat_on(1));
     ASSERT_NO_FATAL_FAILURE(chat_on(2));
-    node(1).term.send("/");
-    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "SysOp Only"));
-    node(1).term.send("k");
-    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "Enter Node Number"));
-    node(1).term.send("2\r");
-    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "will kick the user off"));
-    node(1).term.send("y");
+    ASSERT_NO_FATAL_FAILURE(kick(1, 2));
     ASSERT_TRUE(exited_with(node(2).door->wait_exit(), 0)) << node(2).term.dump();
     EXPECT_NE(
         read_file(log).find("node 2: session end: caller 'Caller 2' (alias 'Amazing Grace'), 0 minutes, kicked\n"),

@@ -332,13 +332,7 @@ TEST_F(SysopCommands, ChatLogGetsEveryLineOfTwoNodes) {
     ASSERT_TRUE(node(1).door->wait_for(node(1).term, "Message > "));
     node(1).term.send("a secret\r");
     ASSERT_TRUE(node(2).door->wait_for(node(2).term, "a secret"));
-    node(1).term.send("/");
-    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "SysOp Only"));
-    node(1).term.send("k");
-    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "Enter Node Number"));
-    node(1).term.send("2\r");
-    ASSERT_TRUE(node(1).door->wait_for(node(1).term, "will kick the user off"));
-    node(1).term.send("y");
+    ASSERT_NO_FATAL_FAILURE(kick(1, 2));
     EXPECT_TRUE(exited_with(node(2).door->wait_exit(), 0));
     const Ran post = gabblery({"post", "--from", "Cron", "Backup done", cfg()});
     EXPECT_TRUE(exited_with(post.status, 0)) << post.err;
