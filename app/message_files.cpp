@@ -57,6 +57,7 @@ namespace {
 }
 
 std::string message_bytes(std::string_view sender, std::string_view origin, std::string_view text);
+}  // namespace
 
 // The message, written once under a hidden name, to be linked into the
 // slots of its recipients. A failure names what `shown` gives, the first
@@ -75,6 +76,7 @@ void write_draft(NodeFileDraft& draft, const std::function<std::string()>& shown
     if (const int e = door_draft_close(draft)) failed(e);
 }
 
+namespace {
 // A message's bytes: three lines, each ended by CR LF.
 std::string message_bytes(std::string_view sender, std::string_view origin, std::string_view text) {
     return std::string(sender) + "\r\n" + std::string(origin) + "\r\n" + std::string(text) + "\r\n";
@@ -201,6 +203,7 @@ void ring_bell(std::string_view node_text, int slot) {
         door_report_once("\xfe Cannot ring the bell '" + bell + "' (" + std::strerror(e) +
                          "): its node sees lines from this one only at its look every few seconds");
 }
+}  // namespace
 
 // The slot name a failure to write the draft is reported under: the first
 // recipient's free slot as `look` saw it.
@@ -209,6 +212,7 @@ std::string first_slot_name(const NodeDirectoryLook& look, std::string_view node
     return message_file_name(node_text, find_message_slot([&slots](int s) { return !slots.name(s).empty(); }));
 }
 
+namespace {
 void write_message_file(std::string_view node_text, std::string_view sender, std::string_view origin,
                         std::string_view text) {
     const NodeDirectoryLook look;
@@ -340,7 +344,6 @@ void deliver_kick_order(std::string_view node_text) {
     write_message_file(node_text, session_state.alias, kick_sender_marker, kick_order_marker);
 }
 
-namespace {
 // The line ring to each of `nodes`, before any link: a ring is one send to
 // a socket kept connected, the links are the slow part. A ring refused is
 // left to the slot ring, which reports it.
@@ -366,7 +369,6 @@ void link_and_ring(NodeFileDraft& draft, const NodeDirectoryLook& look, const st
     for (std::size_t i = 0; i < nodes.size(); ++i)
         if (slots[i] != slot_skipped) ring_bell(std::to_string(nodes[i]), slots[i]);
 }
-}  // namespace
 
 void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nodes, std::string_view sender,
                       std::string_view origin, std::string_view text) {
@@ -381,14 +383,10 @@ void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nod
     link_and_ring(draft, look, nodes);
 }
 
-namespace {
-// The nodes that had presence files at this door's last post: the next
-// line is rung to them before the directory is listed.
 std::vector<int>& present_at_last_post() {
     static std::vector<int> nodes;
     return nodes;
 }
-}  // namespace
 
 int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {
     return walk_message_slots(take, taken_above);
@@ -472,22 +470,5 @@ void present_message(const ChatMessage& m) {
     }
     show_message(m);
 }
-
-// The steps of a public line that public_line.cpp takes in order.
-void post_write_draft(NodeFileDraft& draft, const std::function<std::string()>& shown, std::string_view sender,
-                      std::string_view origin, std::string_view text) {
-    write_draft(draft, shown, sender, origin, text);
-}
-void post_ring_lines(const std::vector<int>& nodes, std::string_view sender, std::string_view origin,
-                     std::string_view text) {
-    ring_lines(nodes, sender, origin, text);
-}
-void post_link_and_ring(NodeFileDraft& draft, const NodeDirectoryLook& look, const std::vector<int>& nodes) {
-    link_and_ring(draft, look, nodes);
-}
-std::string post_first_slot_name(const NodeDirectoryLook& look, std::string_view node_text) {
-    return first_slot_name(look, node_text);
-}
-std::vector<int>& post_present_at_last_post() { return present_at_last_post(); }
 
 }  // namespace app

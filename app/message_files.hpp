@@ -92,12 +92,11 @@ void show_rung_lines();
 // line rung to `nodes`, the draft linked into their slots and rung, the
 // first free slot's name as a failure is reported under, and the nodes
 // present at this door's last post.
-void post_write_draft(runtime::NodeFileDraft& draft, const std::function<std::string()>& shown, std::string_view sender,
-                      std::string_view origin, std::string_view text);
-void post_ring_lines(const std::vector<int>& nodes, std::string_view sender, std::string_view origin,
-                     std::string_view text);
-void post_link_and_ring(runtime::NodeFileDraft& draft, const NodeDirectoryLook& look, const std::vector<int>& nodes);
-std::string post_first_slot_name(const NodeDirectoryLook& look, std::string_view node_text);
-std::vector<int>& post_present_at_last_post();
+void write_draft(runtime::NodeFileDraft& draft, const std::function<std::string()>& shown, std::string_view sender,
+                 std::string_view origin, std::string_view text);
+void ring_lines(const std::vector<int>& nodes, std::string_view sender, std::string_view origin, std::string_view text);
+void link_and_ring(runtime::NodeFileDraft& draft, const NodeDirectoryLook& look, const std::vector<int>& nodes);
+std::string first_slot_name(const NodeDirectoryLook& look, std::string_view node_text);
+std::vector<int>& present_at_last_post();
 
 }  // namespace app

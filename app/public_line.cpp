@@ -48,12 +48,12 @@ void post_to_all_nodes(std::string_view text) {
         return;
     }
     NodeFileDraft draft;
-    post_write_draft(
+    write_draft(
         draft,
         [&] {
             list();
             for (int n : in_own_room(present))
-                if (alive(n)) return post_first_slot_name(*look, std::to_string(n));
+                if (alive(n)) return first_slot_name(*look, std::to_string(n));
             return std::string();
         },
         sender, origin, text);
@@ -62,21 +62,21 @@ void post_to_all_nodes(std::string_view text) {
     // post, then to those that came since. Only a door in chat mode holds
     // its bell, and the bell of a door that is gone rings nobody. With
     // rooms, who is in this room is read first: a node may have left it.
-    std::vector<int>& rung = post_present_at_last_post();
+    std::vector<int>& rung = present_at_last_post();
     if (rooms_on()) rung.clear();
-    post_ring_lines(rung, sender, origin, text);
+    ring_lines(rung, sender, origin, text);
     list();
     const std::vector<int> here = in_own_room(present);
     std::vector<int> since;
     for (int n : here)
         if (std::find(rung.begin(), rung.end(), n) == rung.end()) since.push_back(n);
-    post_ring_lines(since, sender, origin, text);
+    ring_lines(since, sender, origin, text);
     if (!rooms_on()) rung = present;
     std::vector<int> online;
     for (int n : here)
         if (alive(n)) online.push_back(n);
     announce_gone_chat_nodes(*look);
-    post_link_and_ring(draft, *look, online);
+    link_and_ring(draft, *look, online);
     history_keep(text);
     chat_log_write(chat_log_public_line(caller_info.node_number, session_state.alias, text));
 }

@@ -9,7 +9,7 @@ namespace app {
 void app_reset() {
     session_state = SessionState{};
     forget_kept_messages();
-    post_present_at_last_post().clear();
+    present_at_last_post().clear();
     runtime::runtime_reset();
 }
 
