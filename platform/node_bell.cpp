@@ -13,19 +13,20 @@
 
 #include "platform/descriptors.hpp"
 #include "platform/files.hpp"
+#include "platform/records.hpp"
 #include "platform/wait.hpp"
 
 namespace platform {
 
 namespace {
-int bell_fd = -1;
-std::string bell_path;
-BellRings heard;
+int& bell_fd = platform_records().bell.fd;
+std::string& bell_path = platform_records().bell.path;
+BellRings& heard = platform_records().bell.heard;
 // A socket connected to each bell rung before, by path: a ring is then one
 // send, without looking the name up in a directory that the woken
 // recipients are changing at that moment. At most descriptors_cache_cap are
 // kept; beyond that a ring connects, sends and closes.
-std::map<std::string, int> rung_before;
+std::map<std::string, int>& rung_before = platform_records().bell.rung_before;
 
 void forget_all_rung() {
     for (const auto& [path, fd] : rung_before) ::close(fd);
@@ -124,6 +125,8 @@ void bell_close() {
 }
 
 bool bell_open_now() { return bell_fd >= 0; }
+
+void bell_forget_rung() { forget_all_rung(); }
 
 BellRings bell_take_ring_slots() {
     if (bell_fd >= 0) drain(bell_fd);

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/node_bell_state.hpp"
+
 namespace platform {
 
 // Binds the bell at `path` (replacing a stale one) and makes it a source of
@@ -23,16 +25,8 @@ int bell_open(std::string_view path);
 // Closes the bell and removes its name.
 void bell_close();
 bool bell_open_now();
-// What the bell heard since the last take.
-struct BellRings {
-    bool rang = false;
-    bool every_slot = false;  // a ring without a slot, or the bell was just opened
-    int highest_slot = 0;     // the highest slot that a ring named
-    std::vector<int> slots;   // every slot that a ring named, in order, once each
-    // What line rings carried, in the order they came (bell_take_lines
-    // takes them first).
-    std::vector<std::string> lines;
-};
+// Closes the sockets kept to the bells rung before.
+void bell_forget_rung();
 
 // A line ring: this prefix, then a message's bytes. It comes before the
 // message's file, so the recipient can show the line at once; a door that
