@@ -62,7 +62,8 @@ struct MessageWakeUps {
     MessageWakeUps(const MessageWakeUps&) = delete;
     MessageWakeUps& operator=(const MessageWakeUps&) = delete;
     void collect() const {
-        show_rung_lines();
+        // The lines from rings reach the screen before any file is touched.
+        if (show_rung_lines()) door_output_flush();
         const DoorBellRings rings = door_bell_rings();
         // Looked at first, so that a listed scan for another reason counts too.
         const bool stray = rings_only && stray_writes();

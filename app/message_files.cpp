@@ -11,7 +11,7 @@
 // rings only its recipient's bell, naming the slot, so that the recipient
 // finds it without a listing of its own.
 //
-// Before the links, each recipient's bell gets a line ring with the
+// Before the message is written, each recipient's bell gets a line ring with the
 // message's bytes, so its line is on the caller's screen while the sender
 // still links; the files stay the record. A recipient remembers what it
 // showed from rings, and a file with the same three lines that it takes
@@ -375,11 +375,11 @@ void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nod
     if (is_kick_order(origin, text)) return;
     // Written also when nobody is there to get it: a directory that has gone
     // or refuses writes is found when the caller speaks, not never.
+    ring_lines(nodes, sender, origin, text);
     NodeFileDraft draft;
     write_draft(
         draft, [&] { return nodes.empty() ? std::string() : first_slot_name(look, std::to_string(nodes.front())); },
         sender, origin, text);
-    ring_lines(nodes, sender, origin, text);
     link_and_ring(draft, look, nodes);
 }
 
@@ -392,8 +392,9 @@ int scan_message_slots(const std::function<bool(int)>& take, const std::function
     return walk_message_slots(take, taken_above);
 }
 
-void show_rung_lines() {
+bool show_rung_lines() {
     auto& kept = rung_lines();
+    bool shown = false;
     const std::int64_t now = door_monotonic_ms();
     std::erase_if(kept, [now](const RungLine& l) { return now < l.at_ms || now - l.at_ms > rung_line_keep_ms; });
     for (const std::string& bytes : door_bell_lines()) {
@@ -402,7 +403,9 @@ void show_rung_lines() {
         if (!parse_rung_line(bytes, m) || is_kick_order(m.origin, m.text)) continue;
         present_message(m);
         kept.push_back({bytes, now});
+        shown = true;
     }
+    return shown;
 }
 
 namespace {

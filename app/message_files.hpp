@@ -84,8 +84,8 @@ void show_action_line(const std::string& line);
 // the reply.
 void present_message(const ChatMessage& m);
 // Shows the lines that line rings brought, and remembers them so that
-// their files, when taken, are not shown again.
-void show_rung_lines();
+// their files, when taken, are not shown again; whether it showed any.
+bool show_rung_lines();
 [[noreturn]] void show_kicked_off();
 
 // The steps of a public line (public_line.cpp): the draft written, the

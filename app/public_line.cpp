@@ -47,6 +47,17 @@ void post_to_all_nodes(std::string_view text) {
         chat_log_write(chat_log_public_line(caller_info.node_number, session_state.alias, text));
         return;
     }
+    // The line rings go first, before the line's file is written, the
+    // directory listed and the tests of life: to the nodes present at the
+    // last post, then to those that came since. Only a door in chat mode
+    // holds its bell, and the bell of a door that is gone rings nobody. With
+    // rooms, who is in this room is read first: a node may have left it.
+    // A draft that then cannot be written ends the door as before; the nodes
+    // rung have shown a line whose file never comes, as when a sender ends
+    // between its rings and its links.
+    std::vector<int>& rung = present_at_last_post();
+    if (rooms_on()) rung.clear();
+    ring_lines(rung, sender, origin, text);
     NodeFileDraft draft;
     write_draft(
         draft,
@@ -57,14 +68,6 @@ void post_to_all_nodes(std::string_view text) {
             return std::string();
         },
         sender, origin, text);
-    // The line rings go once the line is written, and before the directory
-    // is listed and the tests of life: to the nodes present at the last
-    // post, then to those that came since. Only a door in chat mode holds
-    // its bell, and the bell of a door that is gone rings nobody. With
-    // rooms, who is in this room is read first: a node may have left it.
-    std::vector<int>& rung = present_at_last_post();
-    if (rooms_on()) rung.clear();
-    ring_lines(rung, sender, origin, text);
     list();
     const std::vector<int> here = in_own_room(present);
     std::vector<int> since;

@@ -12,7 +12,9 @@
 //    datagram each, timed until the last says it is awake;
 //  - IRC, where ngircd is installed: a server of its own on 127.0.0.1 with
 //    a private configuration, one client process per node in one channel,
-//    a line from one client timed until it reaches the last one's terminal.
+//    a line from one client timed until its first byte reaches each other
+//    one's terminal; once with sockets as the clients' terminals and once
+//    with pseudo-terminals, as the doors here have.
 //
 //   bench_chat [lines, default 30] [node counts, default 2,8,32,128,255]
 //   (the counts are a comma-separated list, each 2 to 255)
@@ -26,6 +28,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -161,7 +164,8 @@ std::vector<double> wakeup_floor(int sleepers, int rounds) {
 // IRC: an ngircd of this run's own with one client per node in one channel.
 class IrcServer {
 public:
-    static std::optional<IrcServer> start(const std::filesystem::path& dir, int clients);
+    // Each client's terminal is a pseudo-terminal where `ptys`, else a socket.
+    static std::optional<IrcServer> start(const std::filesystem::path& dir, int clients, bool ptys);
     IrcServer(IrcServer&& other) noexcept
         : pid_(std::exchange(other.pid_, -1)), clients_(std::move(other.clients_)), relays_(std::move(other.relays_)) {}
     IrcServer& operator=(IrcServer&&) = delete;
@@ -219,8 +223,9 @@ int connect_to(int port, int limit_ms) {
     return -1;
 }
 
+// Sockets and pseudo-terminals alike (SIGPIPE is ignored).
 bool send_all(int fd, const std::string& s) {
-    return ::send(fd, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
+    return ::write(fd, s.data(), s.size()) == static_cast<ssize_t>(s.size());
 }
 
 // Reads from `fd` until `want` has come, within `limit_ms`.
@@ -232,7 +237,7 @@ bool read_until(int fd, std::string_view want, int limit_ms) {
         const int left = limit_ms - static_cast<int>(ms_since(start));
         if (left <= 0 || ::poll(&p, 1, left) <= 0) return false;
         char buf[4096];
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n <= 0) return false;
         got.append(buf, static_cast<std::size_t>(n));
         if (got.size() > 65536) got.erase(0, got.size() - 1024);
@@ -240,13 +245,37 @@ bool read_until(int fd, std::string_view want, int limit_ms) {
     return true;
 }
 
-void drain_socket(int fd) {
+void drain_terminal(int fd) {
     char buf[4096];
-    while (::recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 0) > 0 && ::read(fd, buf, sizeof buf) > 0) {
     }
 }
 
-std::optional<IrcServer> IrcServer::start(const std::filesystem::path& dir, int clients) {
+// A terminal for an IRC client: a socket pair, or a pseudo-terminal in raw
+// mode as each door has. Returns {this process's end, the client's end}.
+std::optional<std::pair<int, int>> client_terminal(bool pty) {
+    if (!pty) {
+        int term[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, term) != 0) return std::nullopt;
+        return std::pair{term[0], term[1]};
+    }
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) return std::nullopt;
+    const char* name = ::grantpt(master) == 0 && ::unlockpt(master) == 0 ? ::ptsname(master) : nullptr;
+    const int slave = name ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    termios mode{};
+    if (slave < 0 || ::tcgetattr(slave, &mode) != 0) {
+        ::close(master);
+        if (slave >= 0) ::close(slave);
+        return std::nullopt;
+    }
+    ::cfmakeraw(&mode);
+    ::tcsetattr(slave, TCSANOW, &mode);
+    return std::pair{master, slave};
+}
+
+std::optional<IrcServer> IrcServer::start(const std::filesystem::path& dir, int clients, bool ptys) {
     if (::access(ircd, X_OK) != 0) return std::nullopt;
     std::filesystem::create_directories(dir / "conf.d");
     const int port = free_port();
@@ -280,8 +309,9 @@ std::optional<IrcServer> IrcServer::start(const std::filesystem::path& dir, int 
         // Each node's client is a process of its own, as each door is: it
         // passes what the server sends to its terminal (here a socket to
         // this process) and what is typed to the server.
-        int term[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, term) != 0) return std::nullopt;
+        const auto ends = client_terminal(ptys);
+        if (!ends) return std::nullopt;
+        const int term[2] = {ends->first, ends->second};
         const pid_t client = ::fork();
         if (client == 0) {
             ::close(term[0]);
@@ -292,9 +322,8 @@ std::optional<IrcServer> IrcServer::start(const std::filesystem::path& dir, int 
                 if (::poll(both, 2, -1) < 0) ::_exit(1);
                 for (int k = 0; k < 2; ++k) {
                     if (!both[k].revents) continue;
-                    const ssize_t n = ::recv(both[k].fd, buf, sizeof buf, 0);
-                    if (n <= 0 || ::send(both[1 - k].fd, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n)
-                        ::_exit(0);
+                    const ssize_t n = ::read(both[k].fd, buf, sizeof buf);
+                    if (n <= 0 || ::write(both[1 - k].fd, buf, static_cast<std::size_t>(n)) != n) ::_exit(0);
                 }
             }
         }
@@ -306,7 +335,7 @@ std::optional<IrcServer> IrcServer::start(const std::filesystem::path& dir, int 
     }
     // The server holds back a client's commands for a while after it joins.
     ::usleep(1500000);
-    for (int fd : server.clients_) drain_socket(fd);
+    for (int fd : server.clients_) drain_terminal(fd);
     return server;
 }
 
@@ -315,7 +344,7 @@ std::optional<double> IrcServer::line(std::size_t from, const std::string& text)
     std::vector<int> rest;
     for (int fd : clients_)
         if (fd != sender) rest.push_back(fd);
-    for (int fd : rest) drain_socket(fd);
+    for (int fd : rest) drain_terminal(fd);
     const std::string bytes = "PRIVMSG #bench :" + text + "\r\n";
     const auto start = Clock::now();
     if (!send_all(sender, bytes)) return std::nullopt;
@@ -341,35 +370,31 @@ std::optional<double> IrcServer::line(std::size_t from, const std::string& text)
 
 // Waits for the first byte at each of `watched` after `start`, then until
 // `text` shows on each; the times in ms of the first bytes, or negative for
-// one that never showed the text within `limit_ms`.
+// one that never showed the text within `limit_ms`. While first bytes are
+// awaited nothing is read or emulated, as for the IRC clients, so that this
+// process's own work on one terminal does not delay the time of the next.
 std::vector<double> time_arrival(const std::vector<Node*>& watched, const std::string& text, Clock::time_point start,
                                  int limit_ms) {
     std::vector<double> first(watched.size(), -1.0);
-    std::vector<bool> shown(watched.size(), false);
-    for (;;) {
-        std::vector<pollfd> fds;
-        std::vector<std::size_t> which;
-        for (std::size_t i = 0; i < watched.size(); ++i)
-            if (!shown[i]) {
-                fds.push_back({watched[i]->term.master_fd(), POLLIN, 0});
-                which.push_back(i);
-            }
-        if (fds.empty()) return first;
-        ::poll(fds.data(), fds.size(), 5);
+    std::vector<pollfd> fds;
+    for (const Node* n : watched) fds.push_back({n->term.master_fd(), POLLIN, 0});
+    for (std::size_t waiting = fds.size(); waiting > 0;) {
+        const int left = limit_ms - static_cast<int>(ms_since(start));
+        if (left <= 0 || ::poll(fds.data(), fds.size(), left) <= 0) break;
         const double ms = ms_since(start);
-        for (std::size_t k = 0; k < fds.size(); ++k) {
-            const std::size_t i = which[k];
-            if (!(fds[k].revents & POLLIN)) continue;
-            if (first[i] < 0) first[i] = ms;
-            watched[i]->term.drain();
-            if (watched[i]->term.contains(text)) shown[i] = true;
-        }
-        if (ms > limit_ms) {
-            for (std::size_t i = 0; i < watched.size(); ++i)
-                if (!shown[i]) first[i] = -1;
-            return first;
-        }
+        for (std::size_t i = 0; i < fds.size(); ++i)
+            if (fds[i].fd >= 0 && fds[i].revents) {
+                first[i] = ms;
+                fds[i].fd = -1;
+                --waiting;
+            }
     }
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+        if (first[i] < 0) continue;
+        const int left = std::max(1, limit_ms - static_cast<int>(ms_since(start)));
+        if (!watched[i]->term.wait_for(text, left)) first[i] = -1;
+    }
+    return first;
 }
 
 struct Figures {
@@ -395,23 +420,31 @@ int run(int count, int lines, bool measure_idle) {
         std::fprintf(stderr, "the floors could not be measured\n");
         return 1;
     }
-    std::vector<double> irc;
+    // IRC clients on sockets as their terminals, and on pseudo-terminals
+    // as the doors are: what a terminal costs shows beside what the server does.
     bool irc_failed = false;
-    if (auto server = IrcServer::start(site.dir / "irc", count)) {
+    const auto irc_run = [&](bool ptys) {
+        std::vector<double> ms;
+        auto server = IrcServer::start(site.dir / (ptys ? "irc-pty" : "irc"), count, ptys);
+        if (!server) {
+            irc_failed = irc_failed || ::access(ircd, X_OK) == 0;
+            return ms;
+        }
         for (int i = 0; i < std::max(lines, 50); ++i) {
             // The server holds back a client that sends more than a few
             // lines a second, for a second: the clients take turns.
             ::usleep(120000);
-            const auto ms = server->line(static_cast<std::size_t>(i), "bench line " + std::to_string(i) + " end");
-            if (!ms) {
+            const auto one = server->line(static_cast<std::size_t>(i), "bench line " + std::to_string(i) + " end");
+            if (!one) {
                 irc_failed = true;
-                break;
+                return std::vector<double>{};
             }
-            irc.push_back(*ms);
+            ms.push_back(*one);
         }
-    } else if (::access(ircd, X_OK) == 0) {
-        irc_failed = true;
-    }
+        return ms;
+    };
+    const std::vector<double> irc = irc_run(false);
+    const std::vector<double> irc_pty = irc.empty() ? std::vector<double>{} : irc_run(true);
 
     std::vector<std::unique_ptr<Node>> nodes;
     for (int n = 1; n <= count; ++n) {
@@ -453,13 +486,18 @@ int run(int count, int lines, bool measure_idle) {
 
     row("file handoff floor:", handoff, {}, "");
     row(("wake-up floor (" + std::to_string(count - 1) + "):").c_str(), wakeups, {}, "");
-    if (!irc.empty())
-        row("IRC, to the last client:", irc, wakeups, "floor");
-    else
+    if (!irc.empty()) {
+        row("IRC, clients on sockets:", irc, wakeups, "floor");
+        row("IRC, clients on ptys:", irc_pty, wakeups, "floor");
+    } else
         std::printf("  IRC: %s\n", irc_failed ? "the server did not answer" : "no ngircd at /usr/sbin/ngircd");
     row("door, to node 2:", to_two, handoff, "handoff");
     row("door, to the last node:", to_last, wakeups, "floor");
-    if (!irc.empty()) row("door / IRC, last node:", to_last, irc, "IRC");
+    // The doors' terminals are pseudo-terminals: IRC on the same is the like for like.
+    if (!irc.empty()) {
+        row("door / IRC on sockets:", to_last, irc, "IRC");
+        row("door / IRC on ptys:", to_last, irc_pty, "IRC");
+    }
     std::printf("  load average after: %s\n", load_average().c_str());
 
     if (measure_idle) {

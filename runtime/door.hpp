@@ -118,6 +118,10 @@ void door_goto_xy(std::int16_t x, std::int16_t y);
 // The caller's cursor stays where the console's is. door_shutdown gives the
 // caller the whole screen back.
 void door_caller_scroll_area(std::int16_t last);
+// Sends what was written so far to the caller's line and the console's
+// terminal now, rather than at the next wait: a chat line from another node
+// goes out before the file work that follows it.
+void door_output_flush();
 std::int16_t door_get_fg();
 std::int16_t door_get_bg();
 // The cursor's column and row (1-based) on the console, which an ANSI

@@ -123,6 +123,11 @@ void door_caller_scroll_area(std::int16_t last) {
     remote_write(area + "\x1b[" + std::to_string(screen.cursor_y) + ";" + std::to_string(screen.cursor_x) + "H");
 }
 
+void door_output_flush() {
+    serial_flush();
+    platform::console_flush();
+}
+
 std::int16_t door_get_fg() { return static_cast<std::int16_t>(local_attr() & 15); }
 std::int16_t door_get_bg() { return static_cast<std::int16_t>(local_attr() >> 4); }
 
