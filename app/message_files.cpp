@@ -38,6 +38,7 @@
 #include "app/chat_rules.hpp"
 #include "app/foreign_text.hpp"
 #include "app/node_directory.hpp"
+#include "app/records.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
@@ -94,15 +95,8 @@ bool ringable(std::string_view sender, std::string_view origin, std::string_view
 // The lines shown from line rings whose files have not been taken yet, with
 // when they came. One whose file never comes (its sender ended between the
 // ring and the link, or skipped the node) is forgotten after a while.
-struct RungLine {
-    std::string bytes;
-    std::int64_t at_ms;
-};
 constexpr std::int64_t rung_line_keep_ms = 60'000;
-std::vector<RungLine>& rung_lines() {
-    static std::vector<RungLine> lines;
-    return lines;
-}
+std::vector<RungLine>& rung_lines() { return app_records().message_files.rung_lines; }
 
 // Splits a line ring into its three lines; false for one that is not one.
 bool parse_rung_line(std::string_view bytes, ChatMessage& m) {
@@ -227,10 +221,7 @@ void write_message_file(std::string_view node_text, std::string_view sender, std
 // The messages this door found it cannot delete (another user's file in a
 // sticky directory): each was shown once, or swept, and is left where it
 // is; a file put in its place later is another message.
-std::set<NodeFileIdentity>& kept_messages() {
-    static std::set<NodeFileIdentity> kept;
-    return kept;
-}
+std::set<NodeFileIdentity>& kept_messages() { return app_records().message_files.kept; }
 
 bool kept_already(std::string_view name) {
     if (kept_messages().empty()) return false;
@@ -317,8 +308,6 @@ void show_lost_lines(std::string_view node_text) {
 }
 }  // namespace
 
-void forget_kept_messages() { kept_messages().clear(); }
-
 bool is_kick_order(std::string_view origin, std::string_view text) {
     return origin == kick_sender_marker && text == kick_order_marker;
 }
@@ -383,10 +372,7 @@ void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nod
     link_and_ring(draft, look, nodes);
 }
 
-std::vector<int>& present_at_last_post() {
-    static std::vector<int> nodes;
-    return nodes;
-}
+std::vector<int>& present_at_last_post() { return app_records().message_files.present_at_last_post; }
 
 int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {
     return walk_message_slots(take, taken_above);

@@ -73,8 +73,6 @@ void collect_rung_messages(const std::vector<int>& rung_slots);
 // may not delete (another user's, in a sticky directory) is left, not to be
 // shown, and reported once.
 void sweep_message_file(const std::string& name);
-// Forgets the messages found undeletable (a fresh door knows none).
-void forget_kept_messages();
 
 void show_message(const ChatMessage& m);
 // An action line (`* ALIAS waves`), in its own colour.

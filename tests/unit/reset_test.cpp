@@ -1,4 +1,4 @@
-// The reset every test starts from: whatever the platform held open is
+// The reset every test starts from: whatever the door held open is
 // closed and the process's descriptor limit handed back, as a fresh
 // process has them, so that a test never runs on another's leftovers.
 #include "platform/reset.hpp"
@@ -11,14 +11,20 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
 
 #include "../temp_dir.hpp"
+#include "app/chat_log.hpp"
+#include "app/reset.hpp"
 #include "platform/attach_server.hpp"
 #include "platform/descriptors.hpp"
 #include "platform/dir_watch.hpp"
 #include "platform/life_lock.hpp"
 #include "platform/node_bell.hpp"
+#include "runtime/door.hpp"
 
 namespace {
 
@@ -46,6 +52,31 @@ TEST(PlatformReset, ClosesEveryDescriptorThePlatformHeld) {
     platform::platform_reset();
     EXPECT_EQ(open_descriptors(), before);
     ::unsetenv("GABBLERY_RUNTIME_DIR");
+}
+
+std::string contents(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// A door after the reset writes its transcript to the file it names, not
+// to the one an earlier door had open, and the earlier one is closed.
+TEST(AppReset, ANewDoorsTranscriptGoesToItsOwnFile) {
+    app::app_reset();
+    TempDir dir;
+    const long before = open_descriptors();
+    runtime::door_config.options.chat_log = (dir / "one.log").string();
+    app::chat_log_open();
+    app::app_reset();
+    runtime::door_config.options.chat_log = (dir / "two.log").string();
+    app::chat_log_open();
+    app::chat_log_write("the second door's line");
+    app::app_reset();
+    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(contents(dir / "one.log"), "");
+    EXPECT_NE(contents(dir / "two.log").find("the second door's line"), std::string::npos);
 }
 
 // In a child: the limit is the process's.
