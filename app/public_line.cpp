@@ -74,7 +74,7 @@ void post_to_all_nodes(std::string_view text) {
     for (int n : here)
         if (std::find(rung.begin(), rung.end(), n) == rung.end()) since.push_back(n);
     const RelayedLine relayed_since = ring_lines(since, sender, origin, text);
-    if (relayed.nodes.empty()) relayed.sent_ms = relayed_since.sent_ms;
+    relayed.sent_ms = std::max(relayed.sent_ms, relayed_since.sent_ms);
     relayed.nodes.insert(relayed.nodes.end(), relayed_since.nodes.begin(), relayed_since.nodes.end());
     if (!rooms_on()) rung = present;
     std::vector<int> online;

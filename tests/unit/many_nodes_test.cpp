@@ -423,7 +423,7 @@ bool within(int seconds, F done) {
 // other's lines exactly once and the dead node's at most once, and nobody
 // posts to it once it is gone.
 TEST_F(ManyNodes, NodesPostingAtOnceGetEveryLineExactlyOnce) {
-    constexpr int nodes = 10, each = 40, victim = nodes;
+    constexpr int nodes = 18, each = 40, victim = nodes;  // 17 recipients: lines go by relays
     // With bells open, as in chat mode, lines come first by their line rings.
     for (const auto& [bells, kill_one] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
         TempDir d;
@@ -435,6 +435,9 @@ TEST_F(ManyNodes, NodesPostingAtOnceGetEveryLineExactlyOnce) {
             if (pid == 0) {
                 int code = 0;
                 try {
+                    // One clock for all, as for doors on one machine: relayed
+                    // rings carry the time they were sent.
+                    platform::set_clock(nullptr);
                     go_remote();
                     become(k, "node" + std::to_string(k), "Here");
                     presence_write();
