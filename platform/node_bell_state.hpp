@@ -8,6 +8,18 @@
 
 namespace platform {
 
+// A line that a ring carried: the message's bytes, and for a relay or a
+// relayed ring the line before them ("<ms>" when it was sent by the
+// monotonic clock, then for a relay ring the nodes to pass it to).
+struct BellLine {
+    std::string message;
+    std::string header;
+    // A relay ring from this door's own user, whose header names the nodes
+    // to pass the line to; one from anybody else is shown and not passed on.
+    bool relay = false;
+    bool operator==(const BellLine&) const = default;
+};
+
 // What the bell heard since the last take.
 struct BellRings {
     bool rang = false;
@@ -16,7 +28,7 @@ struct BellRings {
     std::vector<int> slots;   // every slot that a ring named, in order, once each
     // What line rings carried, in the order they came (bell_take_lines
     // takes them first).
-    std::vector<std::string> lines;
+    std::vector<BellLine> lines;
 };
 
 struct NodeBellState {
