@@ -586,6 +586,7 @@ TEST_F(ManyNodes, UnderASmallDescriptorLimitEveryLineArrivesAndNothingIsLeft) {
         if (pid == 0) {
             int code = 0;
             try {
+                platform::set_clock(nullptr);  // one clock for all, as for doors on one machine
                 const struct rlimit r { limit, limit };
                 if (::setrlimit(RLIMIT_NOFILE, &r) != 0) ::_exit(3);
                 go_remote();
