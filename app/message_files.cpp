@@ -376,29 +376,25 @@ RelayedLine ring_lines(const std::vector<int>& nodes, std::string_view sender, s
 // naming its slot, once every slot is filled: a recipient takes the file it
 // has shown from the line ring (and one that knows no line rings goes to it
 // by name).
-// The nodes a relay rang are linked last, once their window has passed.
+// Where a relay rang some of the nodes, every file is linked once the
+// relayed rings' window has passed: those nodes' files must wait for it,
+// and the others' would only wake them a second time while the relays
+// still ring.
 void link_and_ring(NodeFileDraft& draft, const NodeDirectoryLook& look, const std::vector<int>& nodes,
                    const RelayedLine& relayed) {
-    const auto by_relay = [&relayed](int n) {
-        return std::find(relayed.nodes.begin(), relayed.nodes.end(), n) != relayed.nodes.end();
-    };
-    std::vector<int> order = nodes;
-    std::stable_partition(order.begin(), order.end(), [&](int n) { return !by_relay(n); });
+    if (!relayed.nodes.empty()) {
+        const std::int64_t left = relayed.sent_ms + relay_window_ms + 1 - door_monotonic_ms();
+        if (left > 0) door_pause_ms(static_cast<int>(std::min<std::int64_t>(left, relay_window_ms + 1)));
+    }
     std::vector<int> slots;
-    slots.reserve(order.size());
-    bool waited = false;
-    for (int n : order) {
-        if (!waited && by_relay(n)) {
-            waited = true;
-            const std::int64_t left = relayed.sent_ms + relay_window_ms + 1 - door_monotonic_ms();
-            if (left > 0) door_pause_ms(static_cast<int>(std::min<std::int64_t>(left, relay_window_ms + 1)));
-        }
+    slots.reserve(nodes.size());
+    for (int n : nodes) {
         slots.push_back(link_into_slot(draft, look, std::to_string(n)));
         door_check_hangup();
     }
     door_draft_discard(draft);
-    for (std::size_t i = 0; i < order.size(); ++i)
-        if (slots[i] != slot_skipped) ring_bell(std::to_string(order[i]), slots[i]);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (slots[i] != slot_skipped) ring_bell(std::to_string(nodes[i]), slots[i]);
 }
 
 void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nodes, std::string_view sender,
