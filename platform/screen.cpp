@@ -10,7 +10,12 @@ std::size_t clamped_index(int col, int row) {
 }
 
 void blank_span(Screen& s, int row, int from_col, int to_col) {
-    for (int c = from_col; c <= to_col; ++c) s.at(c, row) = Cell{' ', s.attr};
+    const Cell blank{' ', s.attr};
+    if (from_col >= 1 && to_col <= screen_cols && row >= 1 && row <= screen_rows) {
+        if (from_col <= to_col) std::fill_n(&s.at(from_col, row), to_col - from_col + 1, blank);
+        return;
+    }
+    for (int c = from_col; c <= to_col; ++c) s.at(c, row) = blank;  // outside the screen: clamped, cell by cell
 }
 
 void line_feed(Screen& s) {
