@@ -48,10 +48,16 @@ void door_write(std::string_view s) {
     platform::Screen& screen = platform::console().screen;
     AnsiLocalState& state = ansi_local_state();
     std::size_t sent = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    for (std::size_t i = 0; i < s.size();) {
         const bool printing = state.pending.empty() && static_cast<std::uint8_t>(s[i]) >= 0x20;
+        if (!printing) {
+            // Controls and sequences leave the caller's cursor where the
+            // console's goes: they go to the console a sequence at a time.
+            i += ansi_local_take(screen, state, s.substr(i));
+            continue;
+        }
         const int x = platform::screen_where_x(screen), y = platform::screen_where_y(screen);
-        if (printing && s[i] != 127 && x < platform::screen_cols) {
+        if (s[i] != 127 && x < platform::screen_cols) {
             // None of the glyphs before column 80 moves the cursor to
             // another row, so they go to the console as one run.
             std::size_t run = 1;
@@ -59,16 +65,17 @@ void door_write(std::string_view s) {
             while (run < before_edge && i + run < s.size() && static_cast<std::uint8_t>(s[i + run]) >= 0x20 &&
                    s[i + run] != 127)
                 ++run;
-            ansi_local_write(s.substr(i, run));
-            i += run - 1;
+            platform::screen_write_glyphs(screen, s.substr(i, run));
+            i += run;
             continue;
         }
         ansi_local_put(screen, state, static_cast<std::uint8_t>(s[i]));
-        if (printing && x == platform::screen_cols && platform::screen_where_x(screen) == 1 &&
+        ++i;
+        if (x == platform::screen_cols && platform::screen_where_x(screen) == 1 &&
             platform::screen_where_y(screen) == y + 1) {
-            remote_write(s.substr(sent, i + 1 - sent));
+            remote_write(s.substr(sent, i - sent));
             remote_write("\x1b[" + std::to_string(screen.cursor_y) + ";1H");
-            sent = i + 1;
+            sent = i;
         }
     }
     remote_write(s.substr(sent));
