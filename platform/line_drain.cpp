@@ -57,7 +57,17 @@ void nap(std::int64_t ms) {
 }  // namespace
 
 EscapeState escape_state_after(EscapeState s, std::string_view bytes) {
-    for (char c : bytes) s = step(s, c);
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (s != EscapeState::text) {
+            s = step(s, bytes[i++]);
+            continue;
+        }
+        // Text stays text up to the next ESC.
+        const std::size_t at = bytes.find(esc, i);
+        if (at == std::string_view::npos) break;
+        s = EscapeState::escape;
+        i = at + 1;
+    }
     return s;
 }
 

@@ -1,6 +1,7 @@
 // Door output: every byte goes to the local console through the ANSI
 // interpreter and, in a remote session, the same bytes go to the caller.
 // Colour and cursor sequences exist only when the caller has ANSI.
+#include <array>
 #include <string>
 
 #include "platform/console.hpp"
@@ -100,13 +101,42 @@ void door_beep() {
         local_write("\a");
 }
 
+namespace {
+// A colour's sequence, and the attribute that the console's interpreter
+// makes of it outside a sequence (it starts with a reset, so whatever the
+// attribute was before), worked out once for each of the 256.
+struct ColourChange {
+    std::string sequence;
+    std::uint8_t attr = 0;
+};
+
+const ColourChange& colour_change(std::uint8_t attr) {
+    static const std::array<ColourChange, 256> changes = [] {
+        std::array<ColourChange, 256> t;
+        for (std::size_t a = 0; a < t.size(); ++a) {
+            t[a].sequence = ansi_color_sequence(static_cast<std::uint16_t>(a));
+            platform::Screen scratch;
+            AnsiLocalState state;
+            ansi_local_write(scratch, state, t[a].sequence);
+            t[a].attr = scratch.attr;
+        }
+        return t;
+    }();
+    return changes[attr];
+}
+}  // namespace
+
 void door_set_color(std::int16_t fg, std::int16_t bg) {
     if (!caller_info.ansi_enabled) return;
     // Not masked: the sequence looks at the low 8 bits only.
-    const auto a = static_cast<std::uint16_t>((bg << 4) | fg);
-    const std::string seq = ansi_color_sequence(a);
-    local_write(seq);
-    if (remote()) remote_write(seq);
+    const ColourChange& change = colour_change(static_cast<std::uint8_t>((bg << 4) | fg));
+    // Inside a sequence begun earlier its bytes mean something else: they
+    // go through the interpreter.
+    if (ansi_local_state().pending.empty())
+        platform::console().screen.attr = change.attr;
+    else
+        local_write(change.sequence);
+    if (remote()) remote_write(change.sequence);
 }
 
 void door_clear_screen() {

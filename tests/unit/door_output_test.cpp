@@ -89,6 +89,16 @@ TEST_F(DoorOutput, SetColorWithBlinkingBackground) {
     EXPECT_EQ(door_get_bg(), 8);
 }
 
+TEST_F(DoorOutput, ColourInsideASequenceBegunEarlierIsItsBytes) {
+    caller_info.baud_rate = 2400;
+    door_write("\x1b[");
+    door_set_color(color::yellow, color::blue);
+    // The ESC cuts the pending sequence short; the rest shows as text.
+    EXPECT_EQ(screen().attr, 0x07);
+    EXPECT_EQ(row_text(1), "[0;1;33;44m");
+    EXPECT_EQ(line.sent, "\x1b[\x1b[0;1;33;44m");
+}
+
 TEST_F(DoorOutput, GotoAndClearScreenBytes) {
     caller_info.baud_rate = 2400;
     door_goto_xy(59, 12);
