@@ -57,16 +57,26 @@ void nap(std::int64_t ms) {
 }  // namespace
 
 EscapeState escape_state_after(EscapeState s, std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        if (s != EscapeState::text) {
-            s = step(s, bytes[i++]);
-            continue;
+    // Text up to the next ESC and parameters up to the final byte are
+    // passed over in runs; the door's sequences are short, the text
+    // between them too.
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n;) {
+        switch (s) {
+        case EscapeState::text:
+            while (i < n && bytes[i] != esc) ++i;
+            if (i == n) return s;
+            s = EscapeState::escape;
+            ++i;
+            break;
+        case EscapeState::escape: s = step(s, bytes[i++]); break;
+        case EscapeState::csi:
+            while (i < n && step(s, bytes[i]) == EscapeState::csi) ++i;
+            if (i == n) return s;
+            s = EscapeState::text;
+            ++i;
+            break;
         }
-        // Text stays text up to the next ESC.
-        const std::size_t at = bytes.find(esc, i);
-        if (at == std::string_view::npos) break;
-        s = EscapeState::escape;
-        i = at + 1;
     }
     return s;
 }
