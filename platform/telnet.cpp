@@ -112,17 +112,17 @@ void decode(Decoder& d, std::span<const std::uint8_t> in, std::string& data, std
 }
 
 void encode(std::string_view bytes, std::string& out) {
-    // In runs up to and including each FFh, which is then sent again. The
-    // door's pieces are short: a loop of its own is quicker for them than
-    // a library search.
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (static_cast<std::uint8_t>(bytes[i]) != iac) continue;
-        out.append(bytes.substr(from, i + 1 - from));
+    // In runs up to and including each FFh, which is then sent again.
+    for (;;) {
+        const std::size_t at = bytes.find(static_cast<char>(iac));
+        if (at == std::string_view::npos) {
+            out.append(bytes);
+            return;
+        }
+        out.append(bytes.substr(0, at + 1));
         out += static_cast<char>(iac);
-        from = i + 1;
+        bytes.remove_prefix(at + 1);
     }
-    out.append(bytes.substr(from));
 }
 
 std::string server_offer(Decoder& d) {
