@@ -36,6 +36,40 @@ void local_write(std::string_view s) { ansi_local_write(s); }
 
 void remote_write(std::string_view s) { send_caller_text(s); }
 
+namespace {
+// A colour's sequence, and the attribute that the console's interpreter
+// makes of it outside a sequence (it starts with a reset, so whatever the
+// attribute was before), worked out once for each of the 256.
+struct ColourChange {
+    std::string sequence;
+    std::uint8_t attr = 0;
+};
+
+const ColourChange& colour_change(std::uint8_t attr) {
+    static const std::array<ColourChange, 256> changes = [] {
+        std::array<ColourChange, 256> t;
+        for (std::size_t a = 0; a < t.size(); ++a) {
+            t[a].sequence = ansi_color_sequence(static_cast<std::uint16_t>(a));
+            platform::Screen scratch;
+            AnsiLocalState state;
+            ansi_local_write(scratch, state, t[a].sequence);
+            t[a].attr = scratch.attr;
+        }
+        return t;
+    }();
+    return changes[attr];
+}
+
+// Inside a sequence begun earlier its bytes mean something else: they go
+// through the interpreter.
+void local_colour(const ColourChange& change) {
+    if (ansi_local_state().pending.empty())
+        platform::console().screen.attr = change.attr;
+    else
+        local_write(change.sequence);
+}
+}  // namespace
+
 void door_write(std::string_view s) {
     if (!remote() || !caller_info.ansi_enabled) {
         local_write(s);
@@ -85,6 +119,24 @@ void door_write(std::string_view s) {
 void door_writeln(std::string_view s) {
     door_write(s);
     const std::uint8_t a = local_attr();
+    if (remote() && caller_info.ansi_enabled) {
+        // Grey for the line end, then the colour back: one send when the
+        // line takes it without a wait, so nothing can see the console
+        // ahead of the line meanwhile.
+        const ColourChange& grey = colour_change(static_cast<std::uint8_t>(color::light_grey));
+        const ColourChange& back = colour_change(a);
+        std::array<char, 64> bytes{};
+        std::size_t n = grey.sequence.copy(bytes.data(), bytes.size());
+        n += std::string_view("\r\n").copy(bytes.data() + n, bytes.size() - n);
+        n += back.sequence.copy(bytes.data() + n, bytes.size() - n);
+        if (serial_takes_at_once(n)) {
+            local_colour(grey);
+            local_write("\r\n");
+            local_colour(back);
+            remote_write(std::string_view(bytes.data(), n));
+            return;
+        }
+    }
     door_set_color(color::light_grey, color::black);
     local_write("\r\n");
     if (remote()) remote_write("\r\n");
@@ -101,41 +153,11 @@ void door_beep() {
         local_write("\a");
 }
 
-namespace {
-// A colour's sequence, and the attribute that the console's interpreter
-// makes of it outside a sequence (it starts with a reset, so whatever the
-// attribute was before), worked out once for each of the 256.
-struct ColourChange {
-    std::string sequence;
-    std::uint8_t attr = 0;
-};
-
-const ColourChange& colour_change(std::uint8_t attr) {
-    static const std::array<ColourChange, 256> changes = [] {
-        std::array<ColourChange, 256> t;
-        for (std::size_t a = 0; a < t.size(); ++a) {
-            t[a].sequence = ansi_color_sequence(static_cast<std::uint16_t>(a));
-            platform::Screen scratch;
-            AnsiLocalState state;
-            ansi_local_write(scratch, state, t[a].sequence);
-            t[a].attr = scratch.attr;
-        }
-        return t;
-    }();
-    return changes[attr];
-}
-}  // namespace
-
 void door_set_color(std::int16_t fg, std::int16_t bg) {
     if (!caller_info.ansi_enabled) return;
     // Not masked: the sequence looks at the low 8 bits only.
     const ColourChange& change = colour_change(static_cast<std::uint8_t>((bg << 4) | fg));
-    // Inside a sequence begun earlier its bytes mean something else: they
-    // go through the interpreter.
-    if (ansi_local_state().pending.empty())
-        platform::console().screen.attr = change.attr;
-    else
-        local_write(change.sequence);
+    local_colour(change);
     if (remote()) remote_write(change.sequence);
 }
 

@@ -327,6 +327,8 @@ bool queue_takes_at_once(std::size_t size) {
 }
 }  // namespace
 
+bool serial_takes_at_once(std::size_t size) { return queue_takes_at_once(size); }
+
 void serial_send(std::string_view bytes) {
     if (queue_takes_at_once(bytes.size())) {
         the_line->send(bytes);
