@@ -21,6 +21,13 @@ std::array<std::uint8_t, 4> front_bytes(std::size_t& n) {
 }
 }  // namespace
 
+void append_caller_text(std::string& out, std::string_view cp437) {
+    if (runtime_state.caller_utf8)
+        append_caller_utf8(out, cp437);
+    else
+        out.append(cp437);
+}
+
 void send_caller_text(std::string_view cp437) {
     if (!runtime_state.caller_utf8) return send_raw(cp437);
     // Each byte above ASCII becomes its UTF-8; the text goes in pieces of

@@ -34,7 +34,42 @@ std::string ansi_color_sequence(std::uint16_t attr) {
 
 void local_write(std::string_view s) { ansi_local_write(s); }
 
-void remote_write(std::string_view s) { send_caller_text(s); }
+namespace {
+// What a DoorWriteBatch has gathered for the caller, in the line's
+// character set, and whether one lives.
+std::string batch_bytes;
+bool batching = false;
+
+void send_batch() {
+    if (batch_bytes.empty()) return;
+    serial_send(batch_bytes);  // the line takes it at once: that was asked as it grew
+    batch_bytes.clear();
+}
+
+// Whether `size` more bytes for the caller go to the line without a wait,
+// after what is gathered.
+bool caller_takes_at_once(std::size_t size) { return serial_takes_at_once(batch_bytes.size() + size); }
+}  // namespace
+
+DoorWriteBatch::DoorWriteBatch() : outermost(!batching) { batching = true; }
+
+DoorWriteBatch::~DoorWriteBatch() {
+    if (!outermost) return;
+    send_batch();
+    batching = false;
+}
+
+void remote_write(std::string_view s) {
+    if (s.empty()) return;  // nothing to send, and nothing to wait for
+    if (batching) {
+        if (caller_takes_at_once(3 * s.size())) {  // a byte is at most three in UTF-8
+            append_caller_text(batch_bytes, s);
+            return;
+        }
+        send_batch();
+    }
+    send_caller_text(s);
+}
 
 namespace {
 // A colour's sequence, and the attribute that the console's interpreter
@@ -129,7 +164,7 @@ void door_writeln(std::string_view s) {
         std::size_t n = grey.sequence.copy(bytes.data(), bytes.size());
         n += std::string_view("\r\n").copy(bytes.data() + n, bytes.size() - n);
         n += back.sequence.copy(bytes.data() + n, bytes.size() - n);
-        if (serial_takes_at_once(n)) {
+        if (caller_takes_at_once(n)) {
             local_colour(grey);
             local_write("\r\n");
             local_colour(back);
@@ -183,6 +218,7 @@ void door_caller_scroll_area(std::int16_t last) {
 }
 
 void door_output_flush() {
+    send_batch();
     serial_flush();
     platform::console_flush();
 }
