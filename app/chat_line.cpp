@@ -10,6 +10,7 @@
 #include "app/chat_line_shape.hpp"
 #include "app/chat_rules.hpp"
 #include "app/message_files.hpp"
+#include "app/records.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
@@ -23,14 +24,7 @@ using namespace runtime;
 
 namespace {
 
-struct LiveLine {
-    bool open = false;
-    bool on_screen = false;  // false while taken off for arriving lines
-    bool bell_owed = false;  // a refused key rings once the keys that came with it are taken
-    std::string text;        // as typed; shown with control bytes as dots
-    ChatLineShape shape;
-};
-LiveLine live;
+ChatLineState& live = app_records().chat_line;
 
 std::string own_place() { return shown_place(caller_info.user_location, !caller_is_remote(caller_info), "Local User"); }
 

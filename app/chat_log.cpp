@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/foreign_text.hpp"
+#include "app/records.hpp"
 #include "runtime/caller_charset.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
@@ -13,7 +14,7 @@ namespace app {
 using namespace runtime;
 
 namespace {
-int log_fd = -1;
+int& log_fd = app_records().chat_log_fd;
 
 std::string shown(std::string_view cp437) {
     std::string out;

@@ -7,6 +7,7 @@
 #include "app/chat_log.hpp"
 #include "app/message_files.hpp"
 #include "app/node_directory.hpp"
+#include "app/records.hpp"
 #include "app/rooms.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
@@ -24,7 +25,7 @@ std::string chat_mark_name(int node) { return node_hidden_prefix(std::to_string(
 std::string gone_mark_name(int node) { return node_hidden_prefix(std::to_string(node)) + "gone"; }
 
 // Whether this door made its chat mark (and so has a leave to announce).
-bool in_chat_mode = false;
+bool& in_chat_mode = app_records().in_chat_mode;
 
 // The other nodes on-line that hear a notice: the conference's members,
 // and with notices = all those in chat mode.

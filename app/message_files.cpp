@@ -29,6 +29,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -38,6 +40,7 @@
 #include "app/chat_rules.hpp"
 #include "app/foreign_text.hpp"
 #include "app/node_directory.hpp"
+#include "app/records.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
@@ -94,15 +97,8 @@ bool ringable(std::string_view sender, std::string_view origin, std::string_view
 // The lines shown from line rings whose files have not been taken yet, with
 // when they came. One whose file never comes (its sender ended between the
 // ring and the link, or skipped the node) is forgotten after a while.
-struct RungLine {
-    std::string bytes;
-    std::int64_t at_ms;
-};
 constexpr std::int64_t rung_line_keep_ms = 60'000;
-std::vector<RungLine>& rung_lines() {
-    static std::vector<RungLine> lines;
-    return lines;
-}
+std::vector<RungLine>& rung_lines() { return app_records().message_files.rung_lines; }
 
 // Splits a line ring into its three lines; false for one that is not one.
 bool parse_rung_line(std::string_view bytes, ChatMessage& m) {
@@ -227,10 +223,7 @@ void write_message_file(std::string_view node_text, std::string_view sender, std
 // The messages this door found it cannot delete (another user's file in a
 // sticky directory): each was shown once, or swept, and is left where it
 // is; a file put in its place later is another message.
-std::set<NodeFileIdentity>& kept_messages() {
-    static std::set<NodeFileIdentity> kept;
-    return kept;
-}
+std::set<NodeFileIdentity>& kept_messages() { return app_records().message_files.kept; }
 
 bool kept_already(std::string_view name) {
     if (kept_messages().empty()) return false;
@@ -317,8 +310,6 @@ void show_lost_lines(std::string_view node_text) {
 }
 }  // namespace
 
-void forget_kept_messages() { kept_messages().clear(); }
-
 bool is_kick_order(std::string_view origin, std::string_view text) {
     return origin == kick_sender_marker && text == kick_order_marker;
 }
@@ -346,28 +337,68 @@ void deliver_kick_order(std::string_view node_text) {
 
 // The line ring to each of `nodes`, before any link: a ring is one send to
 // a socket kept connected, the links are the slow part. A ring refused is
-// left to the slot ring, which reports it.
-void ring_lines(const std::vector<int>& nodes, std::string_view sender, std::string_view origin,
-                std::string_view text) {
-    if (!ringable(sender, origin, text)) return;
+// left to the slot ring, which reports it. To many nodes, the groups' first
+// nodes get relay rings (about the square root of the count in each
+// group, so that this door and each relay ring about as many); where a
+// relay ring does not go into its bell's queue (no door holds the bell, its
+// queue is full), this door rings that group itself.
+RelayedLine ring_lines(const std::vector<int>& nodes, std::string_view sender, std::string_view origin,
+                       std::string_view text) {
+    RelayedLine relayed;
+    if (!ringable(sender, origin, text)) return relayed;
     const std::string bytes = message_bytes(sender, origin, text);
-    for (int n : nodes) door_bell_ring_line(node_bell_name(std::to_string(n)), bytes);
+    const auto ring = [&bytes](int n) { door_bell_ring_line(node_bell_name(std::to_string(n)), bytes); };
+    if (nodes.size() < relay_from) {
+        for (int n : nodes) ring(n);
+        return relayed;
+    }
+    relayed.sent_ms = door_monotonic_ms();
+    std::size_t group = 1;
+    while (group * group < nodes.size()) ++group;
+    group = std::min(group, relay_most + 1);
+    for (std::size_t at = 0; at < nodes.size(); at += group) {
+        const std::size_t end = std::min(nodes.size(), at + group);
+        std::string header = std::to_string(relayed.sent_ms);
+        for (std::size_t i = at + 1; i < end; ++i) header += " " + std::to_string(nodes[i]);
+        bool sent = false;
+        door_bell_ring_relay(node_bell_name(std::to_string(nodes[at])), true, header, bytes, sent);
+        for (std::size_t i = at + 1; i < end; ++i) {
+            if (sent)
+                relayed.nodes.push_back(nodes[i]);
+            else
+                ring(nodes[i]);
+        }
+    }
+    return relayed;
 }
 
 // The draft linked into the slot of each of `nodes`, then each rung again,
 // naming its slot, once every slot is filled: a recipient takes the file it
 // has shown from the line ring (and one that knows no line rings goes to it
 // by name).
-void link_and_ring(NodeFileDraft& draft, const NodeDirectoryLook& look, const std::vector<int>& nodes) {
+// The nodes a relay rang are linked last, once their window has passed.
+void link_and_ring(NodeFileDraft& draft, const NodeDirectoryLook& look, const std::vector<int>& nodes,
+                   const RelayedLine& relayed) {
+    const auto by_relay = [&relayed](int n) {
+        return std::find(relayed.nodes.begin(), relayed.nodes.end(), n) != relayed.nodes.end();
+    };
+    std::vector<int> order = nodes;
+    std::stable_partition(order.begin(), order.end(), [&](int n) { return !by_relay(n); });
     std::vector<int> slots;
-    slots.reserve(nodes.size());
-    for (int n : nodes) {
+    slots.reserve(order.size());
+    bool waited = false;
+    for (int n : order) {
+        if (!waited && by_relay(n)) {
+            waited = true;
+            const std::int64_t left = relayed.sent_ms + relay_window_ms + 1 - door_monotonic_ms();
+            if (left > 0) door_pause_ms(static_cast<int>(std::min<std::int64_t>(left, relay_window_ms + 1)));
+        }
         slots.push_back(link_into_slot(draft, look, std::to_string(n)));
         door_check_hangup();
     }
     door_draft_discard(draft);
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (slots[i] != slot_skipped) ring_bell(std::to_string(nodes[i]), slots[i]);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (slots[i] != slot_skipped) ring_bell(std::to_string(order[i]), slots[i]);
 }
 
 void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nodes, std::string_view sender,
@@ -375,32 +406,73 @@ void deliver_to_nodes(const NodeDirectoryLook& look, const std::vector<int>& nod
     if (is_kick_order(origin, text)) return;
     // Written also when nobody is there to get it: a directory that has gone
     // or refuses writes is found when the caller speaks, not never.
-    ring_lines(nodes, sender, origin, text);
+    const RelayedLine relayed = ring_lines(nodes, sender, origin, text);
     NodeFileDraft draft;
     write_draft(
         draft, [&] { return nodes.empty() ? std::string() : first_slot_name(look, std::to_string(nodes.front())); },
         sender, origin, text);
-    link_and_ring(draft, look, nodes);
+    link_and_ring(draft, look, nodes, relayed);
 }
 
-std::vector<int>& present_at_last_post() {
-    static std::vector<int> nodes;
-    return nodes;
-}
+std::vector<int>& present_at_last_post() { return app_records().message_files.present_at_last_post; }
 
 int scan_message_slots(const std::function<bool(int)>& take, const std::function<bool(int)>& taken_above) {
     return walk_message_slots(take, taken_above);
 }
+
+namespace {
+// The numbers in a relay or relayed ring's header: its time, then the
+// nodes to pass it to; empty for one that is not all decimal numbers.
+std::vector<std::int64_t> header_numbers(std::string_view header) {
+    std::vector<std::int64_t> numbers;
+    while (!header.empty()) {
+        const std::size_t end = std::min(header.find(' '), header.size());
+        std::int64_t n = 0;
+        const auto [ptr, ec] = std::from_chars(header.data(), header.data() + end, n);
+        if (ec != std::errc() || ptr != header.data() + end || n < 0) return {};
+        numbers.push_back(n);
+        header.remove_prefix(std::min(end + 1, header.size()));
+    }
+    return numbers;
+}
+
+// A relayed ring read within the window of its first sending; one read
+// later may come after its file, which then shows the line instead.
+bool relayed_in_time(std::string_view header, std::int64_t now) {
+    const std::vector<std::int64_t> numbers = header_numbers(header);
+    return !numbers.empty() && numbers.front() <= now && now - numbers.front() <= relay_window_ms;
+}
+
+// Rings the nodes a relay ring names (node numbers only, at most
+// relay_most, never this node) with a relayed ring, unless its window has
+// passed, when they would not show it.
+void pass_on(const DoorBellLine& line, std::int64_t now) {
+    if (!relayed_in_time(line.header, now)) return;
+    const std::vector<std::int64_t> numbers = header_numbers(line.header);
+    const std::string sent = std::to_string(numbers.front());
+    for (std::size_t i = 1; i < numbers.size() && i <= relay_most; ++i) {
+        if (numbers[i] < 1 || numbers[i] > INT16_MAX || numbers[i] == caller_info.node_number) continue;
+        bool rung = false;
+        door_bell_ring_relay(node_bell_name(std::to_string(numbers[i])), false, sent, line.message, rung);
+    }
+}
+}  // namespace
 
 bool show_rung_lines() {
     auto& kept = rung_lines();
     bool shown = false;
     const std::int64_t now = door_monotonic_ms();
     std::erase_if(kept, [now](const RungLine& l) { return now < l.at_ms || now - l.at_ms > rung_line_keep_ms; });
-    for (const std::string& bytes : door_bell_lines()) {
+    const std::vector<DoorBellLine> lines = door_bell_lines();
+    // Passed on first: the relayed nodes' callers wait on this one.
+    for (const DoorBellLine& line : lines)
+        if (line.relay) pass_on(line, now);
+    for (const DoorBellLine& line : lines) {
+        const std::string& bytes = line.message;
         ChatMessage m;
         // A kick order comes only as a file.
         if (!parse_rung_line(bytes, m) || is_kick_order(m.origin, m.text)) continue;
+        if (!line.relay && !line.header.empty() && !relayed_in_time(line.header, now)) continue;
         present_message(m);
         kept.push_back({bytes, now});
         shown = true;

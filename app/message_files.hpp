@@ -10,6 +10,7 @@
 // reader sees half a message.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -73,8 +74,6 @@ void collect_rung_messages(const std::vector<int>& rung_slots);
 // may not delete (another user's, in a sticky directory) is left, not to be
 // shown, and reported once.
 void sweep_message_file(const std::string& name);
-// Forgets the messages found undeletable (a fresh door knows none).
-void forget_kept_messages();
 
 void show_message(const ChatMessage& m);
 // An action line (`* ALIAS waves`), in its own colour.
@@ -94,8 +93,24 @@ bool show_rung_lines();
 // present at this door's last post.
 void write_draft(runtime::NodeFileDraft& draft, const std::function<std::string()>& shown, std::string_view sender,
                  std::string_view origin, std::string_view text);
-void ring_lines(const std::vector<int>& nodes, std::string_view sender, std::string_view origin, std::string_view text);
-void link_and_ring(runtime::NodeFileDraft& draft, const NodeDirectoryLook& look, const std::vector<int>& nodes);
+//
+// A line to many nodes goes by relays: the nodes in groups, the first of
+// each rung with a relay ring that names the rest, which it rings in turn.
+// A relayed ring is shown only within relay_window_ms of its first sending,
+// and the files of the nodes rung so are linked only after that window: a
+// relayed ring is thus either shown before its file is there, or dropped
+// and its file shows the line, never both.
+inline constexpr std::size_t relay_from = 17;  // recipients; fewer are rung in turn
+inline constexpr std::size_t relay_most = 31;  // nodes one relay ring names at most
+inline constexpr std::int64_t relay_window_ms = 30;
+struct RelayedLine {
+    std::int64_t sent_ms = 0;
+    std::vector<int> nodes;  // rung by a relay, not by this door
+};
+RelayedLine ring_lines(const std::vector<int>& nodes, std::string_view sender, std::string_view origin,
+                       std::string_view text);
+void link_and_ring(runtime::NodeFileDraft& draft, const NodeDirectoryLook& look, const std::vector<int>& nodes,
+                   const RelayedLine& relayed = {});
 std::string first_slot_name(const NodeDirectoryLook& look, std::string_view node_text);
 std::vector<int>& present_at_last_post();
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/records.hpp"
 #include "app/session.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
@@ -16,8 +17,8 @@ namespace app {
 using namespace runtime;
 
 namespace {
-std::int64_t last_touch_ms = -doing_touch_ms;
-bool written = false;
+std::int64_t& last_touch_ms = app_records().node_doing.last_touch_ms;
+bool& written = app_records().node_doing.written;
 
 std::string own_name() { return node_doing_name(std::to_string(caller_info.node_number)); }
 

@@ -57,7 +57,7 @@ void post_to_all_nodes(std::string_view text) {
     // between its rings and its links.
     std::vector<int>& rung = present_at_last_post();
     if (rooms_on()) rung.clear();
-    ring_lines(rung, sender, origin, text);
+    RelayedLine relayed = ring_lines(rung, sender, origin, text);
     NodeFileDraft draft;
     write_draft(
         draft,
@@ -73,13 +73,15 @@ void post_to_all_nodes(std::string_view text) {
     std::vector<int> since;
     for (int n : here)
         if (std::find(rung.begin(), rung.end(), n) == rung.end()) since.push_back(n);
-    ring_lines(since, sender, origin, text);
+    const RelayedLine relayed_since = ring_lines(since, sender, origin, text);
+    relayed.sent_ms = std::max(relayed.sent_ms, relayed_since.sent_ms);
+    relayed.nodes.insert(relayed.nodes.end(), relayed_since.nodes.begin(), relayed_since.nodes.end());
     if (!rooms_on()) rung = present;
     std::vector<int> online;
     for (int n : here)
         if (alive(n)) online.push_back(n);
     announce_gone_chat_nodes(*look);
-    link_and_ring(draft, *look, online);
+    link_and_ring(draft, *look, online, relayed);
     history_keep(text);
     chat_log_write(chat_log_public_line(caller_info.node_number, session_state.alias, text));
 }

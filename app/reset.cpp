@@ -1,15 +1,14 @@
 #include "app/reset.hpp"
 
-#include "app/message_files.hpp"
-#include "app/session.hpp"
+#include "app/chat_log.hpp"
+#include "app/records.hpp"
 #include "runtime/reset.hpp"
 
 namespace app {
 
 void app_reset() {
-    session_state = SessionState{};
-    forget_kept_messages();
-    present_at_last_post().clear();
+    chat_log_close();
+    app_records() = AppRecords{};
     runtime::runtime_reset();
 }
 

@@ -1,5 +1,6 @@
-// Every mutable record of the chat door and of the layers below back to how
-// a fresh process has them. Each test fixture starts with it.
+// Every mutable record of the chat door (records.hpp) and of the layers
+// below back to how a fresh process has them, once the transcript is
+// closed. Each test fixture starts with it.
 #pragma once
 
 namespace app {

@@ -26,7 +26,7 @@ struct SessionState {
     FloodWindow flood;
 };
 
-extern SessionState session_state;
+extern SessionState& session_state;
 
 inline constexpr const char* door_title = "Gabblery v0.01";
 

@@ -11,6 +11,7 @@
 #include "app/conferences.hpp"
 #include "app/node_doing.hpp"
 #include "app/presence.hpp"
+#include "app/records.hpp"
 #include "app/screen_parts.hpp"
 #include "app/screen_runs.hpp"
 #include "app/session.hpp"
@@ -29,7 +30,7 @@ namespace app {
 
 using namespace runtime;
 
-SessionState session_state;
+SessionState& session_state = app_records().session;
 
 namespace {
 constexpr Run screen_head_top[] = {{color::white, rule(), line_end}, blank_line};
@@ -137,7 +138,7 @@ std::string loggable(std::string_view text) {
     return out;
 }
 
-bool session_logged = false;
+bool& session_logged = app_records().session_logged;
 
 void log_session_start() {
     const std::string line = serial_line_label.empty() ? std::string("the local console only") : serial_line_label;

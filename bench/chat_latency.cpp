@@ -1,8 +1,10 @@
 // How long a chat line takes from one node to all the others: N doors in
 // chat mode on one node directory; node 1 sends lines, and each is timed
 // from just before its Enter key is written until the first byte of it
-// reaches each other node's terminal. Also the CPU that an idle door uses
-// in chat mode.
+// reaches each other node's terminal. Twice: local doors on
+// pseudo-terminals, and doors on socket lines without a console, as a BBS
+// starts them for telnet callers. Also the CPU that an idle door uses in
+// chat mode.
 //
 // Beside it, in the same run and at the same N:
 //  - the file-handoff floor: one file handed from this process to a child
@@ -14,7 +16,7 @@
 //    a private configuration, one client process per node in one channel,
 //    a line from one client timed until its first byte reaches each other
 //    one's terminal; once with sockets as the clients' terminals and once
-//    with pseudo-terminals, as the doors here have.
+//    with pseudo-terminals; each is set against the doors on the same kind.
 //
 //   bench_chat [lines, default 30] [node counts, default 2,8,32,128,255]
 //   (the counts are a comma-separated list, each 2 to 255)
@@ -35,6 +37,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -44,6 +47,7 @@
 #include "bench/chat_doors.hpp"
 #include "bench/proc_cpu.hpp"
 #include "tests/e2e/harness.hpp"
+#include "tests/e2e/line_harness.hpp"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -368,16 +372,25 @@ std::optional<double> IrcServer::line(std::size_t from, const std::string& text)
     return last;
 }
 
+// A door's caller as this process sees it: where the door's bytes arrive,
+// typing to it, waiting until its screen shows a text, reading what came.
+struct Seat {
+    int fd;
+    std::function<void(const std::string&)> send;
+    std::function<bool(const std::string&, int)> shows;  // within ms
+    std::function<void()> drain;
+};
+
 // Waits for the first byte at each of `watched` after `start`, then until
 // `text` shows on each; the times in ms of the first bytes, or negative for
 // one that never showed the text within `limit_ms`. While first bytes are
 // awaited nothing is read or emulated, as for the IRC clients, so that this
 // process's own work on one terminal does not delay the time of the next.
-std::vector<double> time_arrival(const std::vector<Node*>& watched, const std::string& text, Clock::time_point start,
+std::vector<double> time_arrival(const std::vector<Seat*>& watched, const std::string& text, Clock::time_point start,
                                  int limit_ms) {
     std::vector<double> first(watched.size(), -1.0);
     std::vector<pollfd> fds;
-    for (const Node* n : watched) fds.push_back({n->term.master_fd(), POLLIN, 0});
+    for (const Seat* n : watched) fds.push_back({n->fd, POLLIN, 0});
     for (std::size_t waiting = fds.size(); waiting > 0;) {
         const int left = limit_ms - static_cast<int>(ms_since(start));
         if (left <= 0 || ::poll(fds.data(), fds.size(), left) <= 0) break;
@@ -392,9 +405,73 @@ std::vector<double> time_arrival(const std::vector<Node*>& watched, const std::s
     for (std::size_t i = 0; i < watched.size(); ++i) {
         if (first[i] < 0) continue;
         const int left = std::max(1, limit_ms - static_cast<int>(ms_since(start)));
-        if (!watched[i]->term.wait_for(text, left)) first[i] = -1;
+        if (!watched[i]->shows(text, left)) first[i] = -1;
     }
     return first;
+}
+
+// `lines` lines from the first seat, each timed to the first byte at the
+// second and at the last of the others to get it; empty if one never came.
+std::pair<std::vector<double>, std::vector<double>> time_lines(std::vector<Seat>& seats, int lines) {
+    Seat& one = seats.front();
+    std::vector<Seat*> rest;
+    for (std::size_t i = 1; i < seats.size(); ++i) rest.push_back(&seats[i]);
+    std::vector<double> to_two, to_last;
+    for (int i = 0; i < lines; ++i) {
+        const std::string text = "bench line " + std::to_string(i) + " end";
+        one.send("b");
+        if (!one.shows("Type Message", 10000)) return {};
+        one.send(text.substr(1));
+        if (!one.shows(text, 10000)) return {};
+        // Each line is timed alone: every node has shown the last one and
+        // settled before the next is sent.
+        ::usleep(20000);
+        for (Seat& s : seats) s.drain();
+        const auto start = Clock::now();
+        one.send("\r");
+        const auto at = time_arrival(rest, text, start, 60000);
+        if (std::any_of(at.begin(), at.end(), [](double ms) { return ms < 0; })) {
+            std::fprintf(stderr, "line %d never arrived everywhere\n", i);
+            return {};
+        }
+        to_two.push_back(at.front());
+        to_last.push_back(*std::max_element(at.begin(), at.end()));
+    }
+    return {to_two, to_last};
+}
+
+// A door on a socket line, headless, as a BBS starts it for a telnet
+// caller: DOOR32.SYS comm type 2 with the socket inherited as handle 7.
+struct LineNode {
+    e2e::CallerSide caller{e2e::CallerSide::Kind::socket, true};
+    std::unique_ptr<e2e::LineDoor> door;
+};
+
+bool enter_chat_on_line(e2e::DoorSite& site, LineNode& node, int n, int count) {
+    const auto dir = site.dir / ("line" + std::to_string(n));
+    std::filesystem::create_directory(dir);
+    const std::string name = "Bench " + std::to_string(n);
+    e2e::write_file(dir / "DOOR32.SYS", crlf_lines({"2", std::to_string(e2e::door32_handle), "38400", "Bench BBS", "1",
+                                                    name, name, "100", "10", "1", std::to_string(n)}));
+    e2e::DoorConfig c = site.default_config();
+    c.bbs_type = "DOOR32";
+    c.drop_dir = dir.string() + "/";
+    c.highest_node = std::to_string(count);
+    e2e::write_file(dir / "door.cfg", c.bytes());
+    e2e::LineDoorOptions o;
+    o.args = {(dir / "door.cfg").string()};
+    o.cwd = site.dir.path;
+    o.env = {{"GABBLERY_CONSOLE", "none"}};
+    o.inherit = {{e2e::door32_handle, node.caller.door_fd()}};
+    node.door = std::make_unique<e2e::LineDoor>(o, std::vector<e2e::CallerSide*>{&node.caller});
+    node.caller.release_door_end();
+    const auto step = [&](const std::string& wait_for, const char* key) {
+        if (!node.door->wait_for([&] { return node.caller.view().contains(wait_for); }, 10000)) return false;
+        node.caller.send(key);
+        return true;
+    };
+    return step(std::string(e2e::question), "y") && step("Please select your username", "1") &&
+           step("Please enter your choice", "3") && step("You have entered Chat Mode", "");
 }
 
 struct Figures {
@@ -454,35 +531,43 @@ int run(int count, int lines, bool measure_idle) {
             return 1;
         }
     }
-    Node& one = *nodes.front();
-    std::vector<Node*> rest;
-    for (auto& n : nodes)
-        if (n.get() != &one) rest.push_back(n.get());
+    std::vector<Seat> seats;
+    for (auto& n : nodes) {
+        Node* node = n.get();
+        seats.push_back({node->term.master_fd(), [node](const std::string& b) { node->term.send(b); },
+                         [node](const std::string& text, int ms) {
+                             return static_cast<bool>(node->door->wait_for(node->term, text, ms));
+                         },
+                         [node] { node->term.drain(); }});
+    }
+    const auto [to_two, to_last] = time_lines(seats, lines);
+    if (to_last.empty()) return 1;
     const auto drain_all = [&] {
         for (auto& n : nodes) n->term.drain();
     };
-    std::vector<double> to_two, to_last;
-    for (int i = 0; i < lines; ++i) {
-        const std::string text = "bench line " + std::to_string(i) + " end";
-        one.term.send("b");
-        if (!one.door->wait_for(one.term, "Type Message")) return 1;
-        one.term.send(text.substr(1));
-        if (!one.door->wait_for(one.term, text)) return 1;
-        // Each line is timed alone: every node has shown the last one and
-        // settled before the next is sent.
-        ::usleep(20000);
-        drain_all();
-        const auto start = Clock::now();
-        one.term.send("\r");
-        const auto at = time_arrival(rest, text, start, 60000);
-        if (std::any_of(at.begin(), at.end(), [](double ms) { return ms < 0; })) {
-            std::fprintf(stderr, "line %d never arrived everywhere\n%s\n%s\n", i, nodes[1]->term.dump().c_str(),
-                         nodes.back()->term.dump().c_str());
+
+    // The same on socket lines, each door on a directory of its own site.
+    e2e::DoorSite line_site;
+    std::vector<std::unique_ptr<LineNode>> line_nodes;
+    std::vector<Seat> line_seats;
+    for (int n = 1; n <= count; ++n) {
+        line_nodes.push_back(std::make_unique<LineNode>());
+        LineNode* node = line_nodes.back().get();
+        if (!enter_chat_on_line(line_site, *node, n, count)) {
+            std::fprintf(stderr, "line node %d did not reach chat mode\n%s\n", n, node->caller.view().dump().c_str());
             return 1;
         }
-        to_two.push_back(at.front());
-        to_last.push_back(*std::max_element(at.begin(), at.end()));
+        line_seats.push_back({node->caller.fd(), [node](const std::string& b) { node->caller.send(b); },
+                              [node](const std::string& text, int ms) {
+                                  return static_cast<bool>(
+                                      node->door->wait_for([&] { return node->caller.view().contains(text); }, ms));
+                              },
+                              [node] { node->caller.drain(); }});
     }
+    const auto [line_to_two, line_to_last] = time_lines(line_seats, lines);
+    if (line_to_last.empty()) return 1;
+    line_seats.clear();
+    line_nodes.clear();
 
     row("file handoff floor:", handoff, {}, "");
     row(("wake-up floor (" + std::to_string(count - 1) + "):").c_str(), wakeups, {}, "");
@@ -491,12 +576,14 @@ int run(int count, int lines, bool measure_idle) {
         row("IRC, clients on ptys:", irc_pty, wakeups, "floor");
     } else
         std::printf("  IRC: %s\n", irc_failed ? "the server did not answer" : "no ngircd at /usr/sbin/ngircd");
-    row("door, to node 2:", to_two, handoff, "handoff");
-    row("door, to the last node:", to_last, wakeups, "floor");
-    // The doors' terminals are pseudo-terminals: IRC on the same is the like for like.
+    row("door on ptys, to node 2:", to_two, handoff, "handoff");
+    row("door on ptys, to the last:", to_last, wakeups, "floor");
+    row("door on sockets, node 2:", line_to_two, handoff, "handoff");
+    row("door on sockets, the last:", line_to_last, wakeups, "floor");
+    // Like for like: the doors and the IRC clients on the same kind of terminal.
     if (!irc.empty()) {
-        row("door / IRC on sockets:", to_last, irc, "IRC");
-        row("door / IRC on ptys:", to_last, irc_pty, "IRC");
+        row("door / IRC, both on ptys:", to_last, irc_pty, "IRC");
+        row("door / IRC, both sockets:", line_to_last, irc, "IRC");
     }
     std::printf("  load average after: %s\n", load_average().c_str());
 

@@ -12,29 +12,14 @@
 #include "platform/attach_socket.hpp"
 #include "platform/console_record.hpp"
 #include "platform/pc_keys.hpp"
+#include "platform/records.hpp"
 #include "platform/wait.hpp"
 
 namespace platform {
 
 namespace {
-struct Viewer {
-    int fd = -1;
-    std::string in;
-    std::string out;      // queued bytes the socket has not taken yet
-    std::string shown;    // the screen last queued, without bells
-    bool behind = false;  // the screen changed while `out` was still full
-};
-
-struct Server {
-    int listen_fd = -1;
-    std::string path;
-    AttachHelloSource hello = nullptr;
-    std::vector<Viewer> viewers;
-    int shell_fd = -1;  // the viewer whose Alt-D is pending or whose shell runs
-    bool shell_running = false;
-    bool shell_over = false;
-};
-Server server;
+using Viewer = AttachServedViewer;
+AttachServerState& server = platform_records().attach_server;
 
 // Far more than sysops at one node; a loop of connections stops here.
 constexpr std::size_t max_viewers = 16;

@@ -14,6 +14,7 @@
 #include "platform/attach_socket.hpp"
 #include "platform/console.hpp"
 #include "platform/pc_keys.hpp"
+#include "platform/records.hpp"
 #include "platform/shell.hpp"
 #include "platform/wait.hpp"
 
@@ -22,7 +23,9 @@ namespace platform {
 namespace {
 // One attached view: what came from the door and is not taken yet, what it
 // asked for, and the size the terminal was last drawn at.
-struct View {
+}  // namespace
+
+struct AttachView {
     int fd = -1;
     std::string_view hint;
     std::string in;
@@ -31,8 +34,11 @@ struct View {
     bool asked_for_shell = false;  // this sysop pressed Alt-D
     TermSize drawn{};
 };
+
+namespace {
+using View = AttachView;
 // The view being shown, for the wait's drains (which get a descriptor only).
-View* shown = nullptr;
+View*& shown = platform_records().attach_view;
 
 void take_messages(View& view) {
     AttachParse parsed = attach_parse(view.in);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <time.h>
 
+#include "platform/records.hpp"
+
 namespace platform {
 
 namespace {
@@ -32,11 +34,13 @@ struct RealClock final : Clock {
 };
 
 RealClock real_clock;
-Clock* current = &real_clock;
 }  // namespace
 
-Clock& clock() { return *current; }
-void set_clock(Clock* replacement) { current = replacement ? replacement : &real_clock; }
+Clock& clock() {
+    Clock* const current = platform_records().clock;
+    return current ? *current : real_clock;
+}
+void set_clock(Clock* replacement) { platform_records().clock = replacement; }
 
 std::uint16_t bios_ticks() {
     // 18.2 ticks a second is 91 ticks every 5000 ms.

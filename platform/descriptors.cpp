@@ -4,10 +4,12 @@
 
 #include <cerrno>
 
+#include "platform/records.hpp"
+
 namespace platform {
 
 namespace {
-rlim_t soft_before = 0;  // the soft limit before the last raise; 0 before any
+rlim_t& soft_before = platform_records().soft_limit_before;
 }  // namespace
 
 void descriptors_raise_limit() {

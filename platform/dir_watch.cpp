@@ -10,13 +10,14 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/records.hpp"
 #include "platform/wait.hpp"
 
 namespace platform {
 
 namespace {
-int watch_fd = -1;
-std::string watched_prefix;
+int& watch_fd = platform_records().dir_watch.fd;
+std::string& watched_prefix = platform_records().dir_watch.prefix;
 
 bool names_matter(const char* name) { return ::strncasecmp(name, watched_prefix.c_str(), watched_prefix.size()) == 0; }
 

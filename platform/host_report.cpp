@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/console_choice.hpp"
+#include "platform/records.hpp"
 
 namespace platform {
 
@@ -19,8 +20,6 @@ void real_syslog(const char* ident, int priority, const std::string& text) {
     ::syslog(priority, "%s", text.c_str());
     ::closelog();
 }
-
-SyslogCall syslog_call = real_syslog;
 
 int priority_of(ReportLevel level) {
     switch (level) {
@@ -61,7 +60,7 @@ void write_to_descriptor(int fd, std::string_view bytes) {
     }
 }
 
-void set_syslog_call(SyslogCall call) { syslog_call = call ? call : real_syslog; }
+void set_syslog_call(SyslogCall call) { platform_records().syslog_call = call; }
 
 std::string log_file_line(std::string_view text, long epoch_seconds, int pid) {
     const std::time_t t = epoch_seconds;
@@ -83,7 +82,8 @@ bool same_file(int a, int b) {
 
 void log_to_host(std::string_view line, int node, ReportLevel level) {
     const std::string text = "node " + std::to_string(node) + ": " + std::string(line);
-    syslog_call(syslog_ident, priority_of(level), text);
+    const SyslogCall call = platform_records().syslog_call;
+    (call ? call : real_syslog)(syslog_ident, priority_of(level), text);
     append_to_log_file(text);
 }
 

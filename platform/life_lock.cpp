@@ -15,35 +15,26 @@
 #include "platform/descriptors.hpp"
 #include "platform/dir_watch.hpp"
 #include "platform/files.hpp"
+#include "platform/records.hpp"
 #include "platform/wait.hpp"
 
 namespace platform {
 
 namespace {
-std::vector<int> held;
+std::vector<int>& held = platform_records().life_lock.held;
 
 // Node files tested before, kept open by name on local file systems: while
 // the name still has the same file, a test is one stat and one lock query.
 // Held open, the file's inode number cannot be reused meanwhile. Not on a
 // network share, where a file deleted while another client holds it open
 // lingers under a hidden name. At most descriptors_cache_cap are kept.
-struct Seen {
-    int fd = -1;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    int visible = -1;  // whether the writer's lock is visible here; -1 not yet read
-};
-std::map<std::string, Seen, std::less<>> seen;
-std::map<std::string, bool, std::less<>> local_directory;
+using Seen = LifeLockSeen;
+std::map<std::string, Seen, std::less<>>& seen = platform_records().life_lock.seen;
+std::map<std::string, bool, std::less<>>& local_directory = platform_records().life_lock.local_directory;
 
 // When this door last saw each lockless file's time of change move.
-struct Touched {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    std::int64_t mtime_ns = 0;
-    std::int64_t since_ms = 0;
-};
-std::map<std::string, Touched, std::less<>> touched;
+using Touched = LifeLockTouched;
+std::map<std::string, Touched, std::less<>>& touched = platform_records().life_lock.touched;
 
 void forget(const std::string& path) {
     const auto it = seen.find(path);

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -13,19 +14,20 @@
 
 #include "platform/descriptors.hpp"
 #include "platform/files.hpp"
+#include "platform/records.hpp"
 #include "platform/wait.hpp"
 
 namespace platform {
 
 namespace {
-int bell_fd = -1;
-std::string bell_path;
-BellRings heard;
+int& bell_fd = platform_records().bell.fd;
+std::string& bell_path = platform_records().bell.path;
+BellRings& heard = platform_records().bell.heard;
 // A socket connected to each bell rung before, by path: a ring is then one
 // send, without looking the name up in a directory that the woken
 // recipients are changing at that moment. At most descriptors_cache_cap are
 // kept; beyond that a ring connects, sends and closes.
-std::map<std::string, int> rung_before;
+std::map<std::string, int>& rung_before = platform_records().bell.rung_before;
 
 void forget_all_rung() {
     for (const auto& [path, fd] : rung_before) ::close(fd);
@@ -61,16 +63,53 @@ int slot_of(const char* bytes, ssize_t size) {
     return slot;
 }
 
+// Takes a relay or relayed ring apart: its header line, then the message.
+bool take_timed_line(std::string_view rest, bool relay, bool own_user) {
+    const std::size_t end = rest.find("\r\n");
+    if (end == std::string_view::npos) return false;
+    heard.lines.push_back({std::string(rest.substr(end + 2)), std::string(rest.substr(0, end)), relay && own_user});
+    return true;
+}
+
+// Receives one ring with its sender's user, where the kernel gave it.
+ssize_t receive(int fd, char* buffer, std::size_t size, bool& own_user) {
+    iovec io{buffer, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+    msghdr m{};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(fd, &m, MSG_DONTWAIT | MSG_TRUNC | MSG_CMSG_CLOEXEC);
+    own_user = false;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); n >= 0 && c; c = CMSG_NXTHDR(&m, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) {
+            ucred who{};
+            std::memcpy(&who, CMSG_DATA(c), sizeof who);
+            own_user = who.uid == ::geteuid();
+        }
+    return n;
+}
+
 bool drain(int fd) {
     char buffer[bell_ring_max];
     ssize_t n = 0;
-    while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC)) >= 0) {
+    bool own_user = false;
+    while ((n = receive(fd, buffer, sizeof buffer, own_user)) >= 0) {
         heard.rang = true;
         const std::string_view ring(buffer, static_cast<std::size_t>(std::min<ssize_t>(n, sizeof buffer)));
+        // One cut short is no line: the file brings it.
+        const bool whole = static_cast<std::size_t>(n) <= sizeof buffer;
         if (ring.starts_with(bell_line_prefix)) {
-            // One cut short is no line: the file brings it.
-            if (static_cast<std::size_t>(n) <= sizeof buffer)
-                heard.lines.emplace_back(ring.substr(bell_line_prefix.size()));
+            if (whole) heard.lines.push_back({std::string(ring.substr(bell_line_prefix.size())), {}, false});
+            continue;
+        }
+        if (ring.starts_with(bell_relay_prefix)) {
+            if (whole) take_timed_line(ring.substr(bell_relay_prefix.size()), true, own_user);
+            continue;
+        }
+        if (ring.starts_with(bell_relayed_prefix)) {
+            if (whole) take_timed_line(ring.substr(bell_relayed_prefix.size()), false, own_user);
             continue;
         }
         const int slot = slot_of(buffer, n);
@@ -107,6 +146,11 @@ int bell_open(std::string_view path) {
         ::close(fd);
         return e;
     }
+    // Each ring comes with its sender's user: only the own user's relay
+    // rings are passed on, so the group's right to ring this bell is no
+    // right to ring the bells this door's user may ring.
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
     bell_fd = fd;
     bell_path = host;
     heard = BellRings{true, true, 0, {}, {}};
@@ -125,6 +169,8 @@ void bell_close() {
 
 bool bell_open_now() { return bell_fd >= 0; }
 
+void bell_forget_rung() { forget_all_rung(); }
+
 BellRings bell_take_ring_slots() {
     if (bell_fd >= 0) drain(bell_fd);
     BellRings was = heard;
@@ -134,9 +180,9 @@ BellRings bell_take_ring_slots() {
     return was;
 }
 
-std::vector<std::string> bell_take_lines() {
+std::vector<BellLine> bell_take_lines() {
     if (bell_fd >= 0) drain(bell_fd);
-    std::vector<std::string> lines;
+    std::vector<BellLine> lines;
     lines.swap(heard.lines);
     return lines;
 }
@@ -144,13 +190,16 @@ std::vector<std::string> bell_take_lines() {
 bool bell_take_rings() { return bell_take_ring_slots().rang; }
 
 namespace {
-int ring_with(std::string_view path, const std::string& ring) {
+int ring_with(std::string_view path, const std::string& ring, bool* sent = nullptr) {
     const std::string host = host_path(path);
     sockaddr_un a;
+    if (sent) *sent = false;
     if (!address_of(host, a)) return 0;
     const auto it = rung_before.find(host);
     if (it != rung_before.end()) {
-        if (::send(it->second, ring.data(), ring.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0 || errno == EAGAIN) return 0;
+        const bool went = ::send(it->second, ring.data(), ring.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0;
+        if (sent) *sent = went;
+        if (went || errno == EAGAIN) return 0;
         // The bell it reached was closed (its door left chat mode or ended,
         // and another may hold the name now): once more by name.
         ::close(it->second);
@@ -165,7 +214,8 @@ int ring_with(std::string_view path, const std::string& ring) {
         // for rights or for want of resources is.
         return e == EACCES || e == EPERM || descriptors_exhausted(e) || e == ENOBUFS ? e : 0;
     }
-    ::send(fd, ring.data(), ring.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    const bool went = ::send(fd, ring.data(), ring.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0;
+    if (sent) *sent = went;
     if (static_cast<int>(rung_before.size()) < descriptors_cache_cap())
         rung_before.emplace(host, fd);
     else
@@ -184,6 +234,16 @@ int bell_ring_line(std::string_view path, std::string_view message) {
     std::string ring(bell_line_prefix);
     ring += message;
     return ring_with(path, ring);
+}
+
+int bell_ring_relay(std::string_view path, bool relay, std::string_view header, std::string_view message, bool& sent) {
+    sent = false;
+    std::string ring(relay ? bell_relay_prefix : bell_relayed_prefix);
+    ring += header;
+    ring += "\r\n";
+    ring += message;
+    if (ring.size() > bell_ring_max) return 0;
+    return ring_with(path, ring, &sent);
 }
 
 }  // namespace platform

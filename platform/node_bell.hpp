@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/node_bell_state.hpp"
+
 namespace platform {
 
 // Binds the bell at `path` (replacing a stale one) and makes it a source of
@@ -23,21 +25,20 @@ int bell_open(std::string_view path);
 // Closes the bell and removes its name.
 void bell_close();
 bool bell_open_now();
-// What the bell heard since the last take.
-struct BellRings {
-    bool rang = false;
-    bool every_slot = false;  // a ring without a slot, or the bell was just opened
-    int highest_slot = 0;     // the highest slot that a ring named
-    std::vector<int> slots;   // every slot that a ring named, in order, once each
-    // What line rings carried, in the order they came (bell_take_lines
-    // takes them first).
-    std::vector<std::string> lines;
-};
+// Closes the sockets kept to the bells rung before.
+void bell_forget_rung();
 
 // A line ring: this prefix, then a message's bytes. It comes before the
 // message's file, so the recipient can show the line at once; a door that
 // does not know it hears a ring that names no slot.
 inline constexpr std::string_view bell_line_prefix = "\x02line\r\n";
+// A relay ring asks its recipient to pass the line on, as a relayed ring,
+// to the nodes it names, so that a line to many nodes is not rung to each
+// in turn by one sender; a relayed ring says when it was first sent, so a
+// recipient can tell one that came too late to be shown before its file.
+// Doors that know neither hear a ring that names no slot.
+inline constexpr std::string_view bell_relay_prefix = "\x02relay\r\n";
+inline constexpr std::string_view bell_relayed_prefix = "\x02relayed\r\n";
 // The longest line ring a bell takes whole.
 inline constexpr std::size_t bell_ring_max = 1024;
 // The rings since the last call (the first time after bell_open also
@@ -45,9 +46,9 @@ inline constexpr std::size_t bell_ring_max = 1024;
 BellRings bell_take_ring_slots();
 // Whether the bell rang since the last call.
 bool bell_take_rings();
-// What the line rings since the last take carried, without the prefix;
-// the other rings stay for bell_take_ring_slots.
-std::vector<std::string> bell_take_lines();
+// What the line, relay and relayed rings since the last take carried; the
+// other rings stay for bell_take_ring_slots.
+std::vector<BellLine> bell_take_lines();
 
 // Rings the bell at `path` without waiting, naming `slot` (0: none); a bell
 // nobody holds, or one whose queue of rings is full, is left as it is.
@@ -57,5 +58,9 @@ int bell_ring(std::string_view path, int slot = 0);
 // Rings the bell at `path` with a line ring carrying `message` (at most
 // bell_ring_max bytes with the prefix); as bell_ring otherwise.
 int bell_ring_line(std::string_view path, std::string_view message);
+// Rings the bell at `path` with a relay ring (`relay`) or a relayed ring
+// whose header line is `header`, then `message`; as bell_ring otherwise,
+// and `sent` says whether the ring went into a bell's queue.
+int bell_ring_relay(std::string_view path, bool relay, std::string_view header, std::string_view message, bool& sent);
 
 }  // namespace platform

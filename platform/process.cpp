@@ -6,16 +6,20 @@
 
 #include <initializer_list>
 
+#include "platform/records.hpp"
+
 namespace platform {
 
 namespace {
+// What the signal handlers read stays here, out of the platform's records:
+// a handler may touch only flags and descriptors, never an object that may
+// be made or moved meanwhile. process_reset puts them back.
 void (*emergency_restore)() = nullptr;
 volatile sig_atomic_t terminate_flag = 0;
 volatile sig_atomic_t ending_signal_number = 0;
 volatile sig_atomic_t ending_signal_pid = 0;
 volatile sig_atomic_t break_check = 1;
 int wake_pipe[2] = {-1, -1};
-bool halting_now = false;
 
 extern "C" void on_ending_signal(int sig) {
     terminate_flag = 1;
@@ -47,11 +51,13 @@ extern "C" void on_fatal_signal(int sig) {
 void set_emergency_restore(void (*restore)()) { emergency_restore = restore; }
 
 void halt(int code) { throw Halted{code}; }
-bool halting() { return halting_now; }
-void halting_begin() { halting_now = true; }
+bool halting() { return platform_records().halting; }
+void halting_begin() { platform_records().halting = true; }
 
 void process_reset() {
-    halting_now = false;
+    platform_records().halting = false;
+    emergency_restore = nullptr;
+    break_check = 1;
     terminate_flag = 0;
     ending_signal_number = 0;
     ending_signal_pid = 0;

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/files.hpp"
+#include "platform/records.hpp"
 
 namespace platform {
 
@@ -17,8 +18,8 @@ namespace {
 // users that share a group-writable directory.
 constexpr mode_t node_file_mode = 0660;
 
-unsigned long hidden_counter = 0;
-std::string owner_tag;
+unsigned long& hidden_counter = platform_records().publish.hidden_counter;
+std::string& owner_tag = platform_records().publish.owner_tag;
 
 std::string hidden_name(std::string_view beside, const char* suffix) {
     const std::string owner = owner_tag.empty() ? std::string() : owner_tag + "-";

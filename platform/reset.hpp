@@ -1,7 +1,7 @@
-// The platform layer's mutable records back to how a fresh process has
-// them: the console, the clock, the ending, the system-log call, held life
-// locks, the directory watch, the doorbell and the attach socket. Tests
-// start from here (through app::app_reset).
+// The platform layer's mutable records (records.hpp) back to how a fresh
+// process has them, after the attach socket, life locks, directory watch
+// and bells are closed and the descriptor limit is handed back. Tests start
+// from here (through app::app_reset).
 #pragma once
 
 namespace platform {

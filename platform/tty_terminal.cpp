@@ -16,6 +16,8 @@
 namespace platform {
 
 namespace {
+// Read by the fatal-signal handler, so kept here out of the platform's
+// records; the terminal that set them clears them when it goes.
 int restore_fd = -1;
 struct termios restore_mode {};
 

@@ -10,31 +10,16 @@
 
 #include "platform/clock.hpp"
 #include "platform/process.hpp"
+#include "platform/records.hpp"
 
 namespace platform {
 
 namespace {
-struct Source {
-    int fd;
-    bool (*drain)(int);
-    bool out = false;
-};
+using Source = WaitSource;
+using Duty = WaitDuty;
 
-std::vector<Source>& sources() {
-    static std::vector<Source> list;
-    return list;
-}
-
-struct Duty {
-    int period_ms;
-    void (*run)();
-    std::int64_t due_ms;
-};
-
-std::vector<Duty>& duties() {
-    static std::vector<Duty> list;
-    return list;
-}
+std::vector<Source>& sources() { return platform_records().wait.sources; }
+std::vector<Duty>& duties() { return platform_records().wait.duties; }
 
 void drain_signal_pipe(int fd) {
     char buffer[64];

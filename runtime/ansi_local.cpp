@@ -11,6 +11,7 @@
 // Numbers are read in 16-bit unsigned arithmetic; cursor moves take the low
 // 8 bits and are ignored outside the window.
 #include "runtime/ansi_local.hpp"
+#include "runtime/records.hpp"
 
 #include <string_view>
 
@@ -195,10 +196,7 @@ void ansi_local_put(Screen& screen, AnsiLocalState& state, std::uint8_t c) {
     }
 }
 
-AnsiLocalState& ansi_local_state() {
-    static AnsiLocalState state;
-    return state;
-}
+AnsiLocalState& ansi_local_state() { return runtime_records().ansi_local; }
 
 void ansi_local_put(std::uint8_t c) { ansi_local_put(platform::console().screen, ansi_local_state(), c); }
 

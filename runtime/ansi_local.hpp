@@ -8,14 +8,9 @@
 #include <string_view>
 
 #include "platform/screen.hpp"
+#include "runtime/ansi_local_state.hpp"
 
 namespace runtime {
-
-struct AnsiLocalState {
-    std::string pending;  // the sequence so far, starting with ESC; at most 255 bytes
-    int saved_column = 1;
-    int saved_row = 1;
-};
 
 void ansi_local_put(platform::Screen& screen, AnsiLocalState& state, std::uint8_t c);
 // The interpreter of the local console.

@@ -12,24 +12,13 @@
 #include "platform/wait.hpp"
 #include "runtime/caller_keys.hpp"
 #include "runtime/caller_text.hpp"
+#include "runtime/records.hpp"
 #include "runtime/serial.hpp"
 
 namespace runtime {
 
 namespace {
 bool remote() { return caller_is_remote(caller_info); }
-
-// An unfinished escape sequence (or a lone ESC) at the front of the caller's
-// bytes, where in the ring it begins, and since when it has been that long.
-// A lone ESC (or first byte of a character) found to be a key stays one
-// until it is read, so a second look neither waits again nor joins it to a
-// key that comes meanwhile.
-struct CallerPending {
-    std::size_t length = 0;
-    std::int64_t since_ms = 0;
-    std::uint16_t head = 0;
-    bool lone_key = false;
-};
 
 // The caller's unread bytes from the oldest, as many as a sequence can take.
 std::vector<std::uint8_t> caller_front() {
@@ -44,14 +33,7 @@ void drop_caller_bytes(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) serial_rx_byte();
 }
 
-// What the caller's bytes left to the next look: an unfinished sequence at
-// their front, and whether the last look stopped after a ring of sequences
-// (what is left in the ring is then no reason to skip the wait).
-struct CallerInputState {
-    CallerPending pending;
-    bool flood_cut = false;
-};
-CallerInputState state;
+CallerInputState& state = runtime_records().caller_input;
 }  // namespace
 
 bool caller_drop_to_key() {
@@ -132,7 +114,5 @@ void input_idle(int timeout_ms, bool for_keys) {
     }
     platform::wait_for_activity(platform::console_wait_limit(timeout_ms));
 }
-
-void caller_input_reset() { state = CallerInputState{}; }
 
 }  // namespace runtime

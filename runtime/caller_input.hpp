@@ -28,7 +28,5 @@ std::uint8_t door_read_caller_key();
 // Sleeps until a key or a byte arrives, or `timeout_ms` passes; a wait for
 // the caller alone (`for_keys` false) sleeps on while a local key waits.
 void input_idle(int timeout_ms, bool for_keys = true);
-// Nothing pending (a fresh door).
-void caller_input_reset();
 
 }  // namespace runtime

@@ -75,9 +75,9 @@ struct RuntimeState {
     bool caller_utf8 = false;
 };
 
-extern CallerInfo caller_info;
-extern DoorConfig door_config;
-extern RuntimeState runtime_state;
+extern CallerInfo& caller_info;
+extern DoorConfig& door_config;
+extern RuntimeState& runtime_state;
 
 // The command line as the door was started, options left out: argv[1] is
 // the configuration file name.
@@ -94,7 +94,7 @@ struct CommandLine {
     std::string param(int n) const;
     int param_count() const { return words.empty() ? 0 : static_cast<int>(words.size()) - 1; }
 };
-extern CommandLine command_line;
+extern CommandLine& command_line;
 
 // Start-up and shutdown of the door kit. door_console_open comes first:
 // signal handlers and the local console (one that cannot be opened is a

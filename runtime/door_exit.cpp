@@ -14,13 +14,14 @@
 #include "runtime/door.hpp"
 #include "runtime/door_words.hpp"
 #include "runtime/drop_files.hpp"
+#include "runtime/records.hpp"
 #include "runtime/serial.hpp"
 
 namespace runtime {
 
 namespace {
-std::optional<SessionEnd> noted_end;
-int end_error = 0;
+std::optional<SessionEnd>& noted_end = runtime_records().door_exit.noted_end;
+int& end_error = runtime_records().door_exit.end_error;
 
 // Files that standard error must not be: the sysop's terminal (it shows the
 // report already) and the caller's line; before that line is open, the
@@ -102,7 +103,7 @@ void door_ending_begin() { platform::halting_begin(); }
 void door_set_break_check(bool on) { platform::set_break_check(on); }
 
 namespace {
-int fatal_code = 0;  // of the fatal I/O error being ended with
+int& fatal_code = runtime_records().door_exit.fatal_code;  // of the fatal I/O error being ended with
 }  // namespace
 
 void door_fatal_io_error(int code, std::string_view action, std::string_view path) {
@@ -124,7 +125,7 @@ void door_fatal_io_error(int code, std::string_view action, std::string_view pat
 int door_fatal_error_code() { return platform::halting() ? fatal_code : 0; }
 
 namespace {
-std::set<std::string, std::less<>> reported;  // by door_report_once
+std::set<std::string, std::less<>>& reported = runtime_records().door_exit.reported;  // by door_report_once
 }  // namespace
 
 void door_report_once(std::string_view message) {
@@ -132,12 +133,7 @@ void door_report_once(std::string_view message) {
     report_elsewhere(message);
 }
 
-void door_exit_reset() {
-    fatal_code = 0;
-    reported.clear();
-    noted_end.reset();
-    end_error = 0;
-}
+void door_exit_reset() { runtime_records().door_exit = DoorExitState{}; }
 
 void door_startup_failure(std::string_view message) {
     tell_caller_cannot_start();

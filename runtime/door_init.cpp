@@ -1,4 +1,4 @@
-// Start-up and shutdown of the door kit, and its global records.
+// Start-up and shutdown of the door kit, and the names of its global records.
 #include <cstring>
 #include <string>
 
@@ -11,6 +11,7 @@
 #include "runtime/door_config.hpp"
 #include "runtime/door_exit.hpp"
 #include "runtime/door_input.hpp"
+#include "runtime/records.hpp"
 #include "runtime/serial.hpp"
 #include "runtime/status_line.hpp"
 #include "runtime/sysop.hpp"
@@ -18,10 +19,10 @@
 
 namespace runtime {
 
-CallerInfo caller_info;
-DoorConfig door_config;
-RuntimeState runtime_state;
-CommandLine command_line;
+CallerInfo& caller_info = runtime_records().caller_info;
+DoorConfig& door_config = runtime_records().door_config;
+RuntimeState& runtime_state = runtime_records().runtime_state;
+CommandLine& command_line = runtime_records().command_line;
 
 std::string CommandLine::param(int n) const { return n >= 1 && n <= param_count() ? words[n] : std::string(); }
 

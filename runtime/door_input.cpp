@@ -18,6 +18,7 @@
 #include "runtime/caller_keys.hpp"
 #include "runtime/caller_probe.hpp"
 #include "runtime/door_exit.hpp"
+#include "runtime/records.hpp"
 #include "runtime/serial.hpp"
 #include "runtime/sysop_keys.hpp"
 #include "runtime/watchdog.hpp"
@@ -26,7 +27,7 @@ namespace runtime {
 
 namespace {
 // When door_read_key last ran the watch step.
-std::int64_t last_step_ms = 0;
+std::int64_t& last_step_ms = runtime_records().input_last_step_ms;
 
 enum class Got { key, byte, nothing, sysop_key };
 
@@ -118,12 +119,6 @@ void door_read_line(String255& line, std::size_t keep) {
 
 void door_idle_wait(int max_ms) {
     if (!door_key_waiting()) input_idle(max_ms);
-}
-
-void door_input_reset() {
-    last_step_ms = 0;
-    caller_input_reset();
-    watchdog_reset();
 }
 
 }  // namespace runtime

@@ -9,11 +9,3 @@
 #include "runtime/door.hpp"
 #include "runtime/sysop_keys.hpp"
 #include "runtime/watchdog.hpp"
-
-namespace runtime {
-
-// The input's state back to a fresh door's: the caller's pending
-// sequence, the watch's and the hang-up look's times.
-void door_input_reset();
-
-}  // namespace runtime

@@ -8,10 +8,11 @@
 #include "runtime/door_config.hpp"
 #include "runtime/door_exit.hpp"
 #include "runtime/drop_files.hpp"
+#include "runtime/records.hpp"
 
 namespace runtime {
 
-std::function<void()> drop_file_after_test;
+std::function<void()>& drop_file_after_test = runtime_records().hooks.drop_file_after_test;
 
 bool drop_file_exists(std::string_view name) { return !name.empty() && platform::try_open(name, true) == 0; }
 

@@ -39,7 +39,7 @@ void drop_text_close(TextFile& f, const DropFile& file);
 // make a file vanish in that gap, the one way to reach the cannot-open
 // message: the existence test opens the file for reading and writing, so
 // no state of the file makes the later opening for reading fail.
-extern std::function<void()> drop_file_after_test;
+extern std::function<void()>& drop_file_after_test;
 
 // A number stored in a 16-bit field keeps its low 16 bits.
 std::int16_t low16(std::int32_t n);

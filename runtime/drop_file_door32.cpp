@@ -10,10 +10,11 @@
 #include "runtime/door_config.hpp"
 #include "runtime/drop_file_common.hpp"
 #include "runtime/drop_files.hpp"
+#include "runtime/records.hpp"
 
 namespace runtime {
 
-Door32Line door32_line;
+Door32Line& door32_line = runtime_records().door32_line;
 
 namespace {
 constexpr DropFile door32_sys{"door32.sys", "door32.sys", "DOOR32.SYS"};

@@ -35,6 +35,6 @@ struct Door32Line {
     int comm_type = 0;
     long handle = -1;
 };
-extern Door32Line door32_line;
+extern Door32Line& door32_line;
 
 }  // namespace runtime

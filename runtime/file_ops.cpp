@@ -106,9 +106,14 @@ int door_bell_ring(std::string_view name, int slot) { return platform::bell_ring
 int door_bell_ring_line(std::string_view name, std::string_view message) {
     return platform::bell_ring_line(name, message);
 }
-std::vector<std::string> door_bell_lines() { return platform::bell_take_lines(); }
+std::vector<DoorBellLine> door_bell_lines() { return platform::bell_take_lines(); }
+int door_bell_ring_relay(std::string_view name, bool relay, std::string_view header, std::string_view message,
+                         bool& sent) {
+    return platform::bell_ring_relay(name, relay, header, message, sent);
+}
 bool door_file_there_exactly(std::string_view name) { return platform::regular_file_exactly(name); }
 std::int64_t door_monotonic_ms() { return platform::clock().monotonic_ms(); }
+void door_pause_ms(int ms) { platform::clock().sleep_ms(ms); }
 std::int64_t door_wall_clock_us() { return platform::wall_clock_us(); }
 std::string door_time_of_day_text() {
     const platform::TimeOfDay t = platform::clock().time_of_day();

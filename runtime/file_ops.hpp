@@ -101,11 +101,17 @@ DoorBellRings door_bell_rings();
 int door_bell_ring(std::string_view name, int slot = 0);
 // A line ring carrying a message's bytes, and what line rings brought.
 int door_bell_ring_line(std::string_view name, std::string_view message);
-std::vector<std::string> door_bell_lines();
+using DoorBellLine = platform::BellLine;
+std::vector<DoorBellLine> door_bell_lines();
+// A relay ring (`relay`) or a relayed ring with its header line; `sent`
+// says whether it went into the bell's queue.
+int door_bell_ring_relay(std::string_view name, bool relay, std::string_view header, std::string_view message,
+                         bool& sent);
 // Whether `name`, exactly as written, is a regular file; one lstat.
 bool door_file_there_exactly(std::string_view name);
-// The monotonic clock in ms.
+// The monotonic clock in ms, and a pause of `ms` on it.
 std::int64_t door_monotonic_ms();
+void door_pause_ms(int ms);
 // The real clock in microseconds since 1970, and the time of day (the
 // session's clock) as "HH:MM".
 std::int64_t door_wall_clock_us();

@@ -1,5 +1,7 @@
 #include "runtime/multitasker.hpp"
 
+#include "runtime/records.hpp"
+
 namespace runtime {
 
 namespace {
@@ -16,8 +18,8 @@ bool os2_new(MultitaskerProbe& p) { return p.dos_major() >= 20 && p.dos_minor() 
 // Indexed by kind; the order decides between hosts that would both answer.
 constexpr Test presence_tests[] = {nullptr, desqview, windows_enhanced, os2_old, os2_new};
 
-MultitaskerProbe* recorded_probe = nullptr;
-MultitaskerKind recorded = MultitaskerKind::none;
+MultitaskerProbe*& recorded_probe = runtime_records().multitasker.probe;
+MultitaskerKind& recorded = runtime_records().multitasker.kind;
 }  // namespace
 
 MultitaskerKind multitasker_detect(MultitaskerProbe& probe) {

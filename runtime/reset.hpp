@@ -1,7 +1,5 @@
-// The door kit's mutable records back to how a fresh process has them (the
-// caller, the configuration, the run's state, the command line, the local
-// ANSI interpreter, the serial port and its line, the DOOR32.SYS line, the
-// input, the sysop functions' hooks, the ending's report), and the
+// The door kit's mutable records (records.hpp) back to how a fresh process
+// has them, once the caller's line is out of the wait, and then the
 // platform's below them.
 #pragma once
 

@@ -12,16 +12,17 @@
 #include "platform/wait.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_words.hpp"
+#include "runtime/records.hpp"
 #include "runtime/serial_line_choice.hpp"
 #include "runtime/serial_settings.hpp"
 
 namespace runtime {
 
 namespace {
-SerialPort the_port;
-platform::CallerLine* the_line = nullptr;
-std::unique_ptr<platform::CallerLine> owned_line;
-int watched_fd = -1;
+SerialPort& the_port = runtime_records().serial.port;
+platform::CallerLine*& the_line = runtime_records().serial.line;
+std::unique_ptr<platform::CallerLine>& owned_line = runtime_records().serial.owned_line;
+int& watched_fd = runtime_records().serial.watched_fd;
 
 // Send waits sleep until something can change what they wait for. Only a
 // line whose modem lines wake no wait is looked at on a clock: CTS every
@@ -35,11 +36,11 @@ constexpr int reads_per_look = 8;
 // nothing no longer than this; a slow line that takes them waits on.
 constexpr std::int64_t ending_stall_ms = 500;
 
-std::int64_t held_since_ms = -1;  // output has made no progress since then; -1 while it flows
+std::int64_t& held_since_ms = runtime_records().serial.held_since_ms;
 // When the held hook must run again at the latest. One from an earlier hold
 // may be early, never late: it wakes one wait for nothing at most.
-std::int64_t hook_due_ms = 0;
-bool waits_abandoned = false;
+std::int64_t& hook_due_ms = runtime_records().serial.hook_due_ms;
+bool& waits_abandoned = runtime_records().serial.waits_abandoned;
 
 bool receive_from_wait(int) {
     serial_receive();
@@ -166,8 +167,8 @@ void open_on(platform::CallerLine* line) {
 }
 }  // namespace
 
-std::int64_t (*serial_held_hook)(std::int64_t held_ms) = nullptr;
-std::string serial_line_label;
+std::int64_t (*&serial_held_hook)(std::int64_t held_ms) = runtime_records().serial.held_hook;
+std::string& serial_line_label = runtime_records().serial.line_label;
 
 const SerialPort& serial_port() { return the_port; }
 

@@ -12,18 +12,9 @@
 
 #include "platform/line.hpp"
 #include "runtime/serial_ring.hpp"
+#include "runtime/serial_state.hpp"
 
 namespace runtime {
-
-struct SerialPort {
-    bool open = false;
-    bool cts_flow = true;
-    std::uint8_t modem_control = 0;  // bit 0 DTR, bit 1 RTS, bit 3 OUT2
-    std::uint8_t line_control = 0;
-    std::uint8_t fifo_control = 0;
-    std::uint16_t divisor = 0;
-    ReceiveRing ring;  // with the XON/XOFF setting and state
-};
 
 const SerialPort& serial_port();
 
@@ -48,7 +39,7 @@ void serial_attach(platform::CallerLine* line);
 bool serial_is_open();
 // How the caller's line that serial_open opened is wired, as the sysop is
 // told it ("COM1 line 'stdio'"); empty when it opened none.
-extern std::string serial_line_label;
+extern std::string& serial_line_label;
 // The descriptors of the open line (none while the port is closed).
 std::vector<int> serial_line_fds();
 
@@ -67,7 +58,7 @@ void serial_receive();
 // not ending, it alone bounds the send waits: no byte is given up on and
 // nothing queued is dropped. Null: the waits keep only their own limits
 // (a byte's time budget).
-extern std::int64_t (*serial_held_hook)(std::int64_t held_ms);
+extern std::int64_t (*&serial_held_hook)(std::int64_t held_ms);
 // An ending decided while output is held: from now on no send waits, and
 // XOFF holds nothing; what the line cannot take at once is dropped.
 void serial_abandon_waits();

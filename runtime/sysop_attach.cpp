@@ -15,6 +15,7 @@
 #include "platform/standard_output.hpp"
 #include "runtime/door.hpp"
 #include "runtime/door_exit.hpp"
+#include "runtime/records.hpp"
 
 namespace runtime {
 
@@ -36,8 +37,8 @@ std::string listing_row(std::string_view node, std::string_view pid, std::string
 }  // namespace
 
 namespace {
-std::string activity = "starting";
-std::string caller_shown;
+std::string& activity = runtime_records().sysop_attach.activity;
+std::string& caller_shown = runtime_records().sysop_attach.caller_shown;
 
 platform::AttachHello door_hello() {
     platform::AttachHello h;
@@ -79,13 +80,13 @@ int connect_trusted(const std::string& path, const platform::AttachPlace& place)
 
 // The places, with a line for each refused one.
 const std::vector<platform::AttachPlace>& places() {
-    static const std::vector<platform::AttachPlace> all = [] {
-        std::vector<platform::AttachPlace> p = platform::attach_places();
-        for (const platform::AttachPlace& place : p)
+    std::optional<std::vector<platform::AttachPlace>>& all = runtime_records().sysop_attach.places;
+    if (!all) {
+        all = platform::attach_places();
+        for (const platform::AttachPlace& place : *all)
             if (!place.refused.empty()) say("Refused runtime directory: " + place.refused + ".\n");
-        return p;
-    }();
-    return all;
+    }
+    return *all;
 }
 
 std::vector<Door> list_doors() {
@@ -185,7 +186,7 @@ void sysop_attach_start() {
 }
 void sysop_attach_stop() { platform::attach_stop(); }
 
-void (*activity_change_hook)(std::string_view what) = nullptr;
+void (*&activity_change_hook)(std::string_view what) = runtime_records().hooks.activity_change;
 
 void door_set_activity(std::string_view what) {
     if (activity == what) return;

@@ -18,7 +18,7 @@ void sysop_attach_stop();
 // What the door is doing, for the list of doors ("main menu", "chat mode").
 void door_set_activity(std::string_view what);
 // Told of each change of what the door is doing.
-extern void (*activity_change_hook)(std::string_view what);
+extern void (*&activity_change_hook)(std::string_view what);
 std::string door_activity();
 // The name the other callers see (the alias), for the list of doors; until
 // it is set, the drop file's name.

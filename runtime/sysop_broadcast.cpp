@@ -4,10 +4,11 @@
 
 #include "platform/console.hpp"
 #include "platform/screen.hpp"
+#include "runtime/records.hpp"
 
 namespace runtime {
 
-void (*broadcast_deliver_hook)(std::string_view text) = nullptr;
+void (*&broadcast_deliver_hook)(std::string_view text) = runtime_records().hooks.broadcast_deliver;
 
 namespace {
 constexpr int prompt_row = 23;

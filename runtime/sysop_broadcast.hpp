@@ -9,7 +9,7 @@
 
 namespace runtime {
 
-extern void (*broadcast_deliver_hook)(std::string_view text);
+extern void (*&broadcast_deliver_hook)(std::string_view text);
 inline constexpr std::string_view broadcast_prompt = " Broadcast to chat: ";
 
 void sysop_broadcast();

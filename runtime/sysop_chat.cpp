@@ -31,9 +31,8 @@ constexpr int half_rows = 10;
 constexpr int carried_rows = 4;
 constexpr int wait_ms = 1000;  // also serves a line whose driver cannot wake the wait
 
-SavedScreen chat_screen;
 // The four rows a scroll carries over, or the one row a word wrap reads.
-std::array<Cell, carried_rows * platform::screen_cols> scroll_buffer;
+using ScrollBuffer = std::array<Cell, carried_rows * platform::screen_cols>;
 
 struct ChatHalf {
     std::int16_t colour;
@@ -99,6 +98,7 @@ void put_in_half(ChatHalf& h, std::uint8_t c) {
         write_char(c);
         ++h.column;
     } else {
+        ScrollBuffer scroll_buffer;
         screen_save(1, h.row, platform::screen_cols, h.row, scroll_buffer);
         const std::string carry = chat_wrap_word(characters(std::span(scroll_buffer).first(platform::screen_cols - 1)),
                                                  c);
@@ -249,6 +249,7 @@ void chat_wrap_line(std::uint8_t c) {
 
 void chat_scroll_window(std::int16_t colour) {
     const int first = colour == color::white ? 1 : 12;
+    ScrollBuffer scroll_buffer;
     screen_save(1, first + half_rows - carried_rows, platform::screen_cols, first + half_rows - 1, scroll_buffer);
     door_goto_xy(1, static_cast<std::int16_t>(first));
     for (int i = 0; i < half_rows; ++i) door_writeln("\x1b[K");
@@ -263,6 +264,7 @@ void chat_scroll_window(std::int16_t colour) {
 void sysop_chat() {
     runtime_state.sysop_chat_active = true;
     const std::int32_t minute_mark = session_seconds();
+    SavedScreen chat_screen;
     saved_screen_take(chat_screen);
     const bool ansi = caller_info.ansi_enabled;
     if (ansi || door_detect_ansi()) {

@@ -1,6 +1,7 @@
 // The sysop's keys: F6 and F7 (five minutes less or more), F9 (the end),
 // F10 (chat), Alt-D (the shell), HOME (the status line's help).
 #include "runtime/sysop_keys.hpp"
+#include "runtime/records.hpp"
 
 #include <vector>
 
@@ -12,10 +13,10 @@
 
 namespace runtime {
 
-void (*sysop_chat_hook)() = nullptr;
-void (*drop_to_dos_hook)() = nullptr;
-void (*broadcast_hook)() = nullptr;
-void (*key_activity_hook)() = nullptr;
+void (*&sysop_chat_hook)() = runtime_records().hooks.sysop_chat;
+void (*&drop_to_dos_hook)() = runtime_records().hooks.drop_to_dos;
+void (*&broadcast_hook)() = runtime_records().hooks.broadcast;
+void (*&key_activity_hook)() = runtime_records().hooks.key_activity;
 
 void sysop_key_act(std::uint8_t scan) {
     switch (scan) {

@@ -12,12 +12,12 @@ namespace sysop_key = platform::pc_scan;
 
 // Run by F10 (unless a sysop chat runs already) and Alt-D; null until the
 // sysop functions are built in.
-extern void (*sysop_chat_hook)();
-extern void (*drop_to_dos_hook)();
+extern void (*&sysop_chat_hook)();
+extern void (*&drop_to_dos_hook)();
 // F4: the sysop's broadcast to the nodes in chat mode.
-extern void (*broadcast_hook)();
+extern void (*&broadcast_hook)();
 // Called with every key that door_read_key returns (the caller's activity).
-extern void (*key_activity_hook)();
+extern void (*&key_activity_hook)();
 
 // Acts on the extended key `scan`.
 void sysop_key_act(std::uint8_t scan);

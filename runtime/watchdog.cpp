@@ -1,6 +1,7 @@
 // The watchdog: the status line's minute refreshes, the inactivity and
 // time endings, lost carrier, and the ending signals between waits.
 #include "runtime/watchdog.hpp"
+#include "runtime/records.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -33,7 +34,7 @@ std::int64_t held_output_limit_ms() {
 
 bool remote() { return caller_is_remote(caller_info); }
 
-std::int64_t hangup_last_look_ms = 0;  // of door_check_hangup
+std::int64_t& hangup_last_look_ms = runtime_records().hangup_last_look_ms;  // of door_check_hangup
 }  // namespace
 
 [[noreturn]] void watchdog_ending(SessionEnd why, const char* message, bool pause) {
@@ -136,7 +137,5 @@ void door_check_hangup() {
     platform::halt_if_terminated();
     if (remote() && !serial_carrier()) watchdog_ending(SessionEnd::carrier_lost, carrier_lost_message, false);
 }
-
-void watchdog_reset() { hangup_last_look_ms = 0; }
 
 }  // namespace runtime

@@ -27,7 +27,5 @@ void watch_step(InputWatch& w);
 // output held longer than the inactivity limit end the session. Gives how
 // long until one of those can next change without a key.
 std::int64_t door_serve_while_held(std::int64_t held_ms);
-// Forgets when the door last looked for a hang-up (a fresh door).
-void watchdog_reset();
 
 }  // namespace runtime

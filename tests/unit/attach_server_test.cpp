@@ -167,6 +167,31 @@ TEST_F(AttachServer, KeysBeyondTheQueuesRoomAreDropped) {
     ::close(two);
 }
 
+// A viewer that floods is read 64 KiB per wake-up, so the wait goes back to
+// its other sources: the flood's first 64 KiB begin and end on a key, and
+// one wake-up takes both, while the garbage right behind them is seen only
+// at a later wake-up.
+TEST_F(AttachServer, AFloodIsReadSixtyFourKibPerWake) {
+    const int fd = connect_viewer();
+    const std::size_t bound = 64 * 1024;
+    const std::string first = attach_frame(attach_msg::keys, "y");
+    const std::string last = attach_frame(attach_msg::keys, "z");
+    // A type the door ignores fills the 64 KiB between the keys.
+    std::string flood = first +
+                        attach_frame(attach_msg::screen, std::string(bound - first.size() - last.size() - 5, '.')) +
+                        last;
+    ASSERT_EQ(flood.size(), bound);
+    flood += std::string("K\xff\xff\xff\xff", 5) + std::string(4096, '!');
+    ASSERT_EQ(::send(fd, flood.data(), flood.size(), MSG_NOSIGNAL | MSG_DONTWAIT), static_cast<ssize_t>(flood.size()));
+
+    EXPECT_TRUE(wait_for_activity(2000));
+    EXPECT_EQ(console().keys, (std::deque<std::uint8_t>{'y', 'z'}));
+    EXPECT_EQ(attach_viewer_count(), 1);
+    serve_a_while();
+    EXPECT_EQ(attach_viewer_count(), 0);
+    ::close(fd);
+}
+
 // A message as long as the protocol allows may come in pieces, across
 // many of the door's waits, without the viewer being taken for garbage.
 TEST_F(AttachServer, ALongestMessageInPiecesIsTaken) {

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -185,6 +188,111 @@ TEST_F(ManyNodes, ALineIsShownOnceByItsRingOrItsFile) {
     }
 }
 
+// A bell of a node that no door holds here: a socket bound where that
+// node's door binds its bell, to see what it is rung with.
+class RawBell {
+public:
+    explicit RawBell(int node)
+        : fd_(::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)),
+          path_(node_bell_name(std::to_string(node))) {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, path_.c_str(), sizeof a.sun_path - 1);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << path_;
+    }
+    ~RawBell() {
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    RawBell(const RawBell&) = delete;
+    RawBell& operator=(const RawBell&) = delete;
+    std::vector<std::string> rings() {
+        std::vector<std::string> all;
+        char buffer[2048];
+        for (ssize_t n; (n = ::recv(fd_, buffer, sizeof buffer, 0)) >= 0;)
+            all.emplace_back(buffer, static_cast<std::size_t>(n));
+        return all;
+    }
+
+private:
+    int fd_;
+    std::string path_;
+};
+
+// To many nodes a line goes by relays: the first node of each group gets a
+// relay ring naming the rest, and a group whose first node holds no bell is
+// rung by the sender itself. The files of the nodes a relay rings are
+// linked only once a relayed ring can no longer be shown.
+TEST_F(ManyNodes, ALineToManyNodesGoesByRelaysAndTheirFilesComeAfterTheWindow) {
+    for (int n = 2; n <= 21; ++n) online(n, "Node" + std::to_string(n));  // 20 recipients: groups of 5
+    RawBell head(2), relayed(3), other_head(7), head_gone_child(13);
+    const std::string message = "Ann\r\nCape Town\r\nhi all\r\n";
+    post_to_all_nodes("first");  // the nodes present at the last post are rung before the listing
+    for (RawBell* b : {&head, &relayed, &other_head, &head_gone_child}) b->rings();
+    const std::int64_t sent = fake_clock.now_ms;
+    post_to_all_nodes("hi all");
+    const std::string t = std::to_string(sent);
+    EXPECT_EQ(head.rings(), (std::vector<std::string>{"\x02relay\r\n" + t + " 3 4 5 6\r\n" + message, "2"}));
+    EXPECT_EQ(other_head.rings(), (std::vector<std::string>{"\x02relay\r\n" + t + " 8 9 10 11\r\n" + message, "2"}));
+    EXPECT_EQ(relayed.rings(), (std::vector<std::string>{"2"})) << "rung by its relay, not by the sender";
+    EXPECT_EQ(head_gone_child.rings(), (std::vector<std::string>{"\x02line\r\n" + message, "2"}));
+    EXPECT_GT(fake_clock.now_ms - sent, relay_window_ms) << "linked before the window had passed";
+    for (int n = 2; n <= 21; ++n) EXPECT_TRUE(dir.has("Msg" + std::to_string(n) + ".2")) << n;
+}
+
+// A relay ring is passed on at once, and shown; a relayed ring is shown
+// only within the window, else its file shows the line; either way once.
+TEST_F(ManyNodes, ARelayedLineIsShownOnceByItsRingInTimeOrElseByItsFile) {
+    struct Case {
+        const char* what;
+        bool relay;
+        std::int64_t age_ms;
+        const char* nodes;  // what the header names after the time
+        bool passed_on, before_file;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"relay ring in time",       true,  0,   " 5",   true,  true},
+        {"relay ring too late",      true,  100, " 5",   false, true},
+        {"relayed ring in time",     false, 10,  "",     false, true},
+        {"relayed ring too late",    false, 31,  "",     false, false},
+        {"relayed ring, no number",  false, -1,  "",     false, false},
+    };
+    // clang-format on
+    const std::string bytes = "Bob\r\nOslo\r\nrelayed\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        line.sent.clear();
+        go_remote();
+        online(2, "Bob");
+        RawBell five(5);
+        const std::int64_t t = fake_clock.now_ms;
+        fake_clock.at(t + 2000, [&] {
+            const std::string when = c.age_ms < 0 ? "soon" : std::to_string(fake_clock.now_ms - c.age_ms);
+            bool sent = false;
+            platform::bell_ring_relay(node_bell_name("1"), c.relay, when + c.nodes, bytes, sent);
+            EXPECT_TRUE(sent);
+        });
+        fake_clock.at(t + 2100, [&] {
+            EXPECT_EQ(count_of(transcript(), "\xC0 relayed"), c.before_file ? 1u : 0u) << "before its file";
+            const std::vector<std::string> passed = five.rings();
+            if (c.passed_on)
+                EXPECT_EQ(passed,
+                          (std::vector<std::string>{"\x02relayed\r\n" + std::to_string(t + 2000) + "\r\n" + bytes}));
+            else
+                EXPECT_TRUE(passed.empty());
+        });
+        fake_clock.at(t + 2300, [&] {
+            dir.write("Msg1.1", bytes);
+            platform::bell_ring(node_bell_name("1"), 1);
+        });
+        fake_clock.at(t + 2300 + 2 * chat_stray_look_ms, [] { type_keys("/q"); });
+        chat_mode();
+        EXPECT_EQ(count_of(transcript(), "\xC0 relayed"), 1u) << transcript();
+        EXPECT_FALSE(dir.has("Msg1.1"));
+    }
+}
+
 // A slot ring sends the door to that slot alone: a message in a slot that
 // no ring named (its ring lost) waits for the next listed look, and each is
 // shown once.
@@ -214,9 +322,9 @@ TEST_F(ManyNodes, APostRingsItsLineBeforeItsFilesAreThere) {
     ASSERT_EQ(platform::bell_open(node_bell_name("3")), 0);
     platform::bell_take_ring_slots();
     post_to_all_nodes("hi Cy");
-    const std::vector<std::string> lines = platform::bell_take_lines();
+    const std::vector<platform::BellLine> lines = platform::bell_take_lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines.front(), "Ann\r\nCape Town\r\nhi Cy\r\n");
+    EXPECT_EQ(lines.front().message, "Ann\r\nCape Town\r\nhi Cy\r\n");
     EXPECT_EQ(platform::bell_take_ring_slots().highest_slot, 1);  // and names the slot once it is filled
     platform::bell_close();
 }
@@ -315,7 +423,7 @@ bool within(int seconds, F done) {
 // other's lines exactly once and the dead node's at most once, and nobody
 // posts to it once it is gone.
 TEST_F(ManyNodes, NodesPostingAtOnceGetEveryLineExactlyOnce) {
-    constexpr int nodes = 10, each = 40, victim = nodes;
+    constexpr int nodes = 18, each = 40, victim = nodes;  // 17 recipients: lines go by relays
     // With bells open, as in chat mode, lines come first by their line rings.
     for (const auto& [bells, kill_one] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
         TempDir d;
@@ -327,6 +435,9 @@ TEST_F(ManyNodes, NodesPostingAtOnceGetEveryLineExactlyOnce) {
             if (pid == 0) {
                 int code = 0;
                 try {
+                    // One clock for all, as for doors on one machine: relayed
+                    // rings carry the time they were sent.
+                    platform::set_clock(nullptr);
                     go_remote();
                     become(k, "node" + std::to_string(k), "Here");
                     presence_write();
@@ -475,6 +586,7 @@ TEST_F(ManyNodes, UnderASmallDescriptorLimitEveryLineArrivesAndNothingIsLeft) {
         if (pid == 0) {
             int code = 0;
             try {
+                platform::set_clock(nullptr);  // one clock for all, as for doors on one machine
                 const struct rlimit r { limit, limit };
                 if (::setrlimit(RLIMIT_NOFILE, &r) != 0) ::_exit(3);
                 go_remote();

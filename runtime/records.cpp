@@ -1,0 +1,10 @@
+#include "runtime/records.hpp"
+
+namespace runtime {
+
+RuntimeRecords& runtime_records() {
+    static RuntimeRecords records;
+    return records;
+}
+
+}  // namespace runtime
