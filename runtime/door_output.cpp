@@ -9,6 +9,7 @@
 #include "runtime/ansi_local.hpp"
 #include "runtime/caller_text.hpp"
 #include "runtime/door.hpp"
+#include "runtime/records.hpp"
 #include "runtime/serial.hpp"
 #include "runtime/status_line.hpp"
 
@@ -35,10 +36,8 @@ std::string ansi_color_sequence(std::uint16_t attr) {
 void local_write(std::string_view s) { ansi_local_write(s); }
 
 namespace {
-// What a DoorWriteBatch has gathered for the caller, in the line's
-// character set, and whether one lives.
-std::string batch_bytes;
-bool batching = false;
+std::string& batch_bytes = runtime_records().door_output.batch_bytes;
+bool& batching = runtime_records().door_output.batching;
 
 void send_batch() {
     if (batch_bytes.empty()) return;
