@@ -38,6 +38,7 @@ void local_write(std::string_view s) { ansi_local_write(s); }
 namespace {
 std::string& batch_bytes = runtime_records().door_output.batch_bytes;
 bool& batching = runtime_records().door_output.batching;
+std::size_t& batch_room = runtime_records().door_output.batch_room;
 
 void send_batch() {
     if (batch_bytes.empty()) return;
@@ -46,11 +47,19 @@ void send_batch() {
 }
 
 // Whether `size` more bytes for the caller go to the line without a wait,
-// after what is gathered.
-bool caller_takes_at_once(std::size_t size) { return serial_takes_at_once(batch_bytes.size() + size); }
+// after what is gathered. In a batch nothing but its writes uses the line,
+// so the room it had stays known.
+bool caller_takes_at_once(std::size_t size) {
+    if (batching) return batch_bytes.size() + size <= batch_room;
+    return serial_takes_at_once(size);
+}
 }  // namespace
 
-DoorWriteBatch::DoorWriteBatch() : outermost(!batching) { batching = true; }
+DoorWriteBatch::DoorWriteBatch() : outermost(!batching) {
+    if (!outermost) return;
+    batching = true;
+    batch_room = serial_room_at_once();
+}
 
 DoorWriteBatch::~DoorWriteBatch() {
     if (!outermost) return;
@@ -66,6 +75,9 @@ void remote_write(std::string_view s) {
             return;
         }
         send_batch();
+        send_caller_text(s);
+        batch_room = serial_room_at_once();  // after what may have waited
+        return;
     }
     send_caller_text(s);
 }

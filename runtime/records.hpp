@@ -53,10 +53,11 @@ struct DoorExitState {
 };
 
 // What a DoorWriteBatch has gathered for the caller, in the line's
-// character set, and whether one lives.
+// character set, whether one lives, and how much the line takes at once.
 struct DoorOutputState {
     std::string batch_bytes;
     bool batching = false;
+    std::size_t batch_room = 0;
 };
 
 struct MultitaskerState {

@@ -330,6 +330,11 @@ bool queue_takes_at_once(std::size_t size) {
 
 bool serial_takes_at_once(std::size_t size) { return queue_takes_at_once(size); }
 
+std::size_t serial_room_at_once() {
+    if (!queue_takes_at_once(1) || the_line->modem_lines_polled()) return 0;
+    return the_line->room();
+}
+
 void serial_send(std::string_view bytes) {
     if (queue_takes_at_once(bytes.size())) {
         the_line->send(bytes);
