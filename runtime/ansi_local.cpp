@@ -13,6 +13,7 @@
 #include "runtime/ansi_local.hpp"
 #include "runtime/records.hpp"
 
+#include <cstring>
 #include <string_view>
 
 #include "platform/console.hpp"
@@ -205,13 +206,29 @@ namespace {
 bool plain_glyph(char c) { return static_cast<std::uint8_t>(c) >= 0x20 && c != 127; }
 }  // namespace
 
+std::size_t ansi_glyph_run(std::string_view bytes) {
+    // Eight at a time while none of the eight can be a control or DEL: the
+    // word tests may flag a word that holds none (it is then looked at byte
+    // by byte), never miss one.
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    std::size_t n = 0;
+    for (; n + 8 <= bytes.size(); n += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, bytes.data() + n, 8);
+        const std::uint64_t below_space = (w - ones * 0x20) & ~w & highs;
+        const std::uint64_t del = w ^ (ones * 0x7F);
+        if ((below_space | ((del - ones) & ~del & highs)) != 0) break;
+    }
+    while (n < bytes.size() && plain_glyph(bytes[n])) ++n;
+    return n;
+}
+
 std::size_t ansi_local_take(Screen& screen, AnsiLocalState& state, std::string_view bytes) {
     if (!state.pending.empty()) {
         ansi_local_put(screen, state, static_cast<std::uint8_t>(bytes.front()));
         return 1;
     }
-    std::size_t run = 0;
-    while (run < bytes.size() && plain_glyph(bytes[run])) ++run;
+    const std::size_t run = ansi_glyph_run(bytes);
     if (run > 0) {
         platform::screen_write_glyphs(screen, bytes.substr(0, run));
         return run;

@@ -141,11 +141,8 @@ void door_write(std::string_view s) {
         if (s[i] != 127 && x < platform::screen_cols) {
             // None of the glyphs before column 80 moves the cursor to
             // another row, so they go to the console as one run.
-            std::size_t run = 1;
             const auto before_edge = static_cast<std::size_t>(platform::screen_cols - x);
-            while (run < before_edge && i + run < s.size() && static_cast<std::uint8_t>(s[i + run]) >= 0x20 &&
-                   s[i + run] != 127)
-                ++run;
+            const std::size_t run = ansi_glyph_run(s.substr(i, before_edge));
             platform::screen_write_glyphs(screen, s.substr(i, run));
             i += run;
             continue;

@@ -166,6 +166,8 @@ TEST(AnsiLocal, WritesInRunsMatchByteByByte) {
         "\x1b[0" + std::string(251, ';') + "15mA",
         "\x1b[0" + std::string(250, ';') + "15mB",
         "ends in a sequence \x1b[1;3",
+        // Controls and DEL among long runs of glyphs, high bytes beside them.
+        "0123456789abcdef\x7fghijklmnopqrs\x1ftuvwxyz\x80\x9f\xa0\xfe\xff ABCDEFGH\x01IJKLMNOP\x1b[1mQRSTUVWX\x1a"s,
     };
     for (const std::string& in : inputs) {
         SCOPED_TRACE(in);
