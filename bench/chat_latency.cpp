@@ -303,13 +303,20 @@ std::optional<IrcServer> IrcServer::start(const std::filesystem::path& dir, int 
         ::execl(ircd, ircd, "--nodaemon", "--config", conf_path.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    // All register at once: the server takes its time over each.
+    std::vector<int> connected;
     for (int i = 0; i < clients; ++i) {
         const int fd = connect_to(port, 5000);
         if (fd < 0) return std::nullopt;
+        connected.push_back(fd);
         const std::string nick = "node" + std::to_string(i + 1);
-        if (!send_all(fd, "NICK " + nick + "\r\nUSER bench 0 * :Bench\r\n") || !read_until(fd, " 001 ", 10000) ||
-            !send_all(fd, "JOIN #bench\r\n") || !read_until(fd, " 366 ", 10000))
-            return std::nullopt;
+        if (!send_all(fd, "NICK " + nick + "\r\nUSER bench 0 * :Bench\r\n")) return std::nullopt;
+    }
+    for (int fd : connected)
+        if (!read_until(fd, " 001 ", 30000) || !send_all(fd, "JOIN #bench\r\n")) return std::nullopt;
+    for (int fd : connected)
+        if (!read_until(fd, " 366 ", 30000)) return std::nullopt;
+    for (int fd : connected) {
         // Each node's client is a process of its own, as each door is: it
         // passes what the server sends to its terminal (here a socket to
         // this process) and what is typed to the server.
@@ -320,6 +327,8 @@ std::optional<IrcServer> IrcServer::start(const std::filesystem::path& dir, int 
         if (client == 0) {
             ::close(term[0]);
             for (int other : server.clients_) ::close(other);
+            for (int other : connected)
+                if (other != fd) ::close(other);
             pollfd both[2] = {{fd, POLLIN, 0}, {term[1], POLLIN, 0}};
             char buf[4096];
             for (;;) {

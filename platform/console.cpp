@@ -117,6 +117,7 @@ void console_flush() {
     if (con.held) return;
     if (!con.terminal) {
         con.screen.pending_bells = 0;
+        con.screen.scrolled = {};
         return;
     }
     const TermSize size = con.terminal->size();
@@ -133,6 +134,7 @@ void console_flush() {
     // Each bell sounds; a flood of them is cut short.
     out.append(std::min(con.screen.pending_bells, 8u), '\a');
     con.screen.pending_bells = 0;
+    con.screen.scrolled = {};
     if (!out.empty()) con.terminal->write(out);
 }
 

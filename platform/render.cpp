@@ -89,11 +89,41 @@ struct Painter {
     }
 };
 
-void draw_cells(Painter& p, Clip clip, bool all) {
+// Scrolls the terminal's rows as the window scrolled, where the terminal
+// shows the window's whole width, instead of sending every cell that moved
+// up: a chat line at the bottom of a full window costs a row, not a screen.
+// The rows it brings in are unknown (terminals fill them differently) and
+// are drawn in full; false when it did not scroll.
+bool scroll_rows(Painter& p, Clip clip, int& fresh_from, int& fresh_to) {
+    const ScrollNote n = p.screen.scrolled;
+    const int height = n.bottom - n.top + 1;
+    if (n.lines <= 0 || n.lines >= height || clip.cols < screen_cols || n.bottom > clip.rows || n.top < 1) return false;
+    // The margins home the cursor, as their reset does.
+    p.out += "\x1b[";
+    append_int(p.out, n.top);
+    p.out += ';';
+    append_int(p.out, n.bottom);
+    p.out += 'r';
+    append_cup(p.out, 1, n.bottom);
+    p.out.append(static_cast<std::size_t>(n.lines), '\n');
+    p.out += "\x1b[r";
+    p.st.cursor_row = 1;
+    p.st.cursor_col = 1;
+    auto& shown = p.st.shown;
+    std::copy(shown.begin() + static_cast<std::ptrdiff_t>(cell_index(1, n.top + n.lines)),
+              shown.begin() + static_cast<std::ptrdiff_t>(cell_index(1, n.bottom + 1)),
+              shown.begin() + static_cast<std::ptrdiff_t>(cell_index(1, n.top)));
+    fresh_from = n.bottom - n.lines + 1;
+    fresh_to = n.bottom;
+    return true;
+}
+
+void draw_cells(Painter& p, Clip clip, bool all, int fresh_from = 0, int fresh_to = -1) {
     for (int row = 1; row <= clip.rows; ++row) {
+        const bool fresh = all || (row >= fresh_from && row <= fresh_to);
         for (int col = 1; col <= clip.cols; ++col) {
             const Cell cell = p.screen.at(col, row);
-            if (!all && cell == p.st.shown[cell_index(col, row)]) continue;
+            if (!fresh && cell == p.st.shown[cell_index(col, row)]) continue;
             p.move_to(col, row);
             p.glyph(cell, col, row);
         }
@@ -145,7 +175,9 @@ std::string render_frame(RenderState& state, const Screen& screen, TermSize size
     std::string out;
     if (all) out.reserve(static_cast<std::size_t>(clip.rows * clip.cols) * 4 + 64);
     Painter p{out, state, screen, size.cols};
-    draw_cells(p, clip, all);
+    int fresh_from = 0, fresh_to = -1;
+    if (!all) scroll_rows(p, clip, fresh_from, fresh_to);
+    draw_cells(p, clip, all, fresh_from, fresh_to);
     show_cursor(p, clip);
     state.shown_valid = true;
     state.shown_size = size;

@@ -37,7 +37,9 @@ std::string render_begin(RenderState& state);
 
 // Bytes that make the terminal show `screen`, clipped to `size` (the 80 x 25
 // screen sits in the top left corner). Updates `state`. A frame that changes
-// nothing returns an empty string; a new `size` redraws every cell.
+// nothing returns an empty string; a new `size` redraws every cell. Where
+// `screen.scrolled` notes a scroll of whole rows, the terminal's rows are
+// scrolled too (the caller clears the note once the frame is sent).
 std::string render_frame(RenderState& state, const Screen& screen, TermSize size);
 
 // Bytes that hand the terminal back: colours reset, cursor visible, cursor

@@ -80,6 +80,14 @@ void screen_scroll_up(Screen& s) {
     const auto width = static_cast<std::size_t>(w.right - w.left + 1);
     for (int r = w.top; r < w.bottom; ++r) std::copy_n(&s.at(w.left, r + 1), width, &s.at(w.left, r));
     blank_span(s, w.bottom, w.left, w.right);
+    ScrollNote& n = s.scrolled;
+    const bool whole_width = w.left == 1 && w.right == screen_cols;
+    if (n.lines == 0 && whole_width)
+        n = ScrollNote{w.top, w.bottom, 1};
+    else if (n.lines > 0 && whole_width && n.top == w.top && n.bottom == w.bottom)
+        ++n.lines;
+    else
+        n.lines = -1;
 }
 
 void screen_write_char(Screen& s, std::uint8_t c) {

@@ -50,6 +50,16 @@ struct Window {
     bool operator==(const Window&) const = default;
 };
 
+// How the window scrolled since the renderer last drew: rows `top` to
+// `bottom` of the whole screen's width, up by `lines`; -1 lines when it
+// scrolled in more than one way (or not across the whole width).
+struct ScrollNote {
+    int top = 0;
+    int bottom = 0;
+    int lines = 0;
+    bool operator==(const ScrollNote&) const = default;
+};
+
 struct Screen {
     ScreenMemory memory{};
     Window window{};
@@ -58,6 +68,7 @@ struct Screen {
     std::uint8_t attr = 0x07;
     std::uint16_t cursor_shape = cursor_shape_normal;
     unsigned pending_bells = 0;  // BELs written and not yet sounded
+    ScrollNote scrolled{};       // taken back by the console once drawn
 
     Cell& at(int col, int row);              // absolute, 1-based; clamped
     const Cell& at(int col, int row) const;  // absolute, 1-based; clamped

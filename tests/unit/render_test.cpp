@@ -35,14 +35,34 @@ struct FakeTerminal {
 
     Cell at(int c, int r) const { return grid[static_cast<std::size_t>((r - 1) * size.cols + (c - 1))]; }
 
+    int margin_top = 0, margin_bottom = 0;  // 0: the whole screen
+    int scrolls = 0;
+
     void feed(const std::string& out) {
         std::size_t i = 0;
         while (i < out.size()) {
             if (out[i] == '\x1b')
                 i = sequence(out, i);
+            else if (out[i] == '\n')
+                i = line_feed(i);
             else
                 i = text(out, i);
         }
+    }
+
+    // Only at the bottom margin of a scrolling region, as the renderer uses it.
+    std::size_t line_feed(std::size_t i) {
+        EXPECT_NE(margin_top, 0) << "line feed outside a scrolling region";
+        EXPECT_EQ(row, margin_bottom) << "line feed above the bottom margin";
+        if (margin_top == 0 || row != margin_bottom) return i + 1;
+        for (int r = margin_top; r < margin_bottom; ++r)
+            for (int c = 1; c <= size.cols; ++c)
+                grid[static_cast<std::size_t>((r - 1) * size.cols + (c - 1))] = at(c, r + 1);
+        for (int c = 1; c <= size.cols; ++c)
+            grid[static_cast<std::size_t>((margin_bottom - 1) * size.cols + (c - 1))] = Cell{'#', 0x00};
+        ++scrolls;
+        wrap_pending = false;
+        return i + 1;
     }
 
     std::size_t sequence(const std::string& out, std::size_t i) {
@@ -84,6 +104,17 @@ struct FakeTerminal {
             ++positionings;
         } else if (final == 'm') {
             sgr(numbers(params));
+        } else if (final == 'r') {
+            const auto v = numbers(params);
+            if (params.empty()) {
+                margin_top = margin_bottom = 0;
+            } else {
+                ASSERT_EQ(v.size(), 2u) << params;
+                EXPECT_TRUE(v[0] >= 1 && v[0] < v[1] && v[1] <= clip.rows) << params;
+                margin_top = v[0], margin_bottom = v[1];
+            }
+            row = col = 1;  // setting the margins homes the cursor
+            wrap_pending = false;
         } else if (params == "2" && final == 'J') {
             std::fill(grid.begin(), grid.end(), Cell{' ', 0x00});
         } else {
@@ -295,6 +326,56 @@ TEST(RenderFrame, RandomEditsKeepTheTerminalInStep) {
             }
         }
     }
+}
+
+// A window that scrolled is scrolled on the terminal, and only the rows it
+// brought in are sent; where the terminal cannot show the scroll as it was
+// (a narrower window, a narrower terminal, more lines than the window
+// holds, or two kinds of scroll), every changed cell is sent as before.
+TEST(RenderFrame, AScrolledWindowIsScrolledOnTheTerminal) {
+    struct Case {
+        const char* what;
+        platform::Window window;
+        int lines;
+        TermSize size;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"one line", {1, 1, 80, 23}, 1, {25, 80}, true},
+        {"three lines", {1, 1, 80, 23}, 3, {25, 80}, true},
+        {"a window of part of the width", {1, 1, 40, 23}, 1, {25, 80}, false},
+        {"a terminal narrower than the screen", {1, 1, 80, 23}, 1, {25, 60}, false},
+        {"a terminal shorter than the window", {1, 1, 80, 23}, 1, {20, 80}, false},
+        {"more lines than the window holds", {1, 3, 80, 6}, 4, {25, 80}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen s = sample_screen();
+        Session t(c.size);
+        t.frame(s);
+        s.scrolled = {};
+        platform::screen_set_window(s, c.window.left, c.window.top, c.window.right, c.window.bottom);
+        for (int i = 0; i < c.lines; ++i) platform::screen_scroll_up(s);
+        s.at(1, c.window.bottom) = Cell{'N', 0x1E};
+        const std::string out = t.frame(s);
+        t.term.expect_shows(s);
+        EXPECT_EQ(t.term.scrolls, c.scrolls ? c.lines : 0);
+        if (c.scrolls) {
+            EXPECT_LT(out.size(), static_cast<std::size_t>(c.lines + 1) * 80 * 6) << "rows resent";
+        }
+        EXPECT_EQ(t.term.margin_top, 0) << "margins left set";
+    }
+    // Two kinds of scroll before one frame: every changed cell.
+    Screen s = sample_screen();
+    Session t;
+    t.frame(s);
+    platform::screen_set_window(s, 1, 1, 80, 23);
+    platform::screen_scroll_up(s);
+    platform::screen_set_window(s, 1, 5, 80, 10);
+    platform::screen_scroll_up(s);
+    t.frame(s);
+    t.term.expect_shows(s);
+    EXPECT_EQ(t.term.scrolls, 0);
 }
 
 TEST(RenderFrame, ResizeRedrawsEverything) {
