@@ -7,6 +7,7 @@ namespace app {
 using namespace runtime;
 
 void write_runs(std::span<const Run> runs) {
+    const DoorWriteBatch batch;
     for (const Run& r : runs) {
         if (r.colour != same_colour) door_set_color(r.colour, color::black);
         if (r.end == RunEnd::line)

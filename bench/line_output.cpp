@@ -245,10 +245,11 @@ bool run(bool headless, int seconds, Figures& out, std::string* menu = nullptr, 
         if (menu) *menu = d.wire.substr(from);
     }
 
-    // Keys are kept a few menus ahead of the door: enough that it never
-    // waits for one, few enough that they stay well inside its receive ring.
+    // Keys are kept menus ahead of the door: enough that it never waits for
+    // one (the menus counted here trail the door's by what the socket holds,
+    // some 150 of them), few enough that they stay inside its receive ring.
     const long long menu_bytes = std::max<long long>(1, out.redraws.back().bytes);
-    constexpr long ahead = 32;
+    constexpr long ahead = 512;
     d.keep_wire = false;
     d.emulate_console = false;
     const long long bytes0 = d.bytes;

@@ -67,6 +67,7 @@ struct MemoryLine final : CallerLine {
     bool carrier_on = true;
     bool cts_on = true;
     bool tx_empty = true;
+    std::size_t room_when_empty = 1;  // what room() gives while tx_empty
     bool dtr = false;
     bool rts = false;
     std::int32_t rate = 0;
@@ -80,6 +81,7 @@ struct MemoryLine final : CallerLine {
         flushed = sent.size();
     }
     bool transmitter_empty() override { return tx_empty; }
+    std::size_t room() override { return tx_empty ? room_when_empty : 0; }
     std::size_t receive(std::uint8_t* buffer, std::size_t size) override;
     bool carrier() override { return carrier_on; }
     bool clear_to_send() override { return cts_on; }

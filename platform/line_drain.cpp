@@ -18,12 +18,16 @@ namespace platform {
 namespace {
 constexpr char esc = 0x1B;
 
-EscapeState step(EscapeState s, char c) {
+bool final_byte(char c) {
     const auto b = static_cast<unsigned char>(c);
+    return b >= 0x40 && b <= 0x7E;
+}
+
+EscapeState step(EscapeState s, char c) {
     switch (s) {
     case EscapeState::text: return c == esc ? EscapeState::escape : EscapeState::text;
     case EscapeState::escape: return c == '[' ? EscapeState::csi : EscapeState::text;
-    case EscapeState::csi: return b >= 0x40 && b <= 0x7E ? EscapeState::text : EscapeState::csi;
+    case EscapeState::csi: return final_byte(c) ? EscapeState::text : EscapeState::csi;
     }
     return EscapeState::text;
 }
@@ -57,7 +61,12 @@ void nap(std::int64_t ms) {
 }  // namespace
 
 EscapeState escape_state_after(EscapeState s, std::string_view bytes) {
-    for (char c : bytes) s = step(s, c);
+    // After a final byte other than "[" the stream is in text, whatever it
+    // stood in before: only what follows the last one needs stepping.
+    std::size_t from = bytes.size();
+    while (from > 0 && !(final_byte(bytes[from - 1]) && bytes[from - 1] != '[')) --from;
+    if (from > 0) s = EscapeState::text;
+    for (const char c : bytes.substr(from)) s = step(s, c);
     return s;
 }
 

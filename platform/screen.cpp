@@ -1,6 +1,7 @@
 #include "platform/screen.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -9,8 +10,26 @@ std::size_t clamped_index(int col, int row) {
     return cell_index(std::clamp(col, 1, screen_cols), std::clamp(row, 1, screen_rows));
 }
 
+// `n` blank cells from `first`: one, then copies that double what is done
+// (cell by cell the stores do not get wider than a cell).
+void blank_cells(Cell* first, std::size_t n, Cell blank) {
+    if (n == 0) return;
+    first[0] = blank;
+    for (std::size_t done = 1; done < n;) {
+        const std::size_t k = std::min(done, n - done);
+        std::memcpy(first + done, first, k * sizeof(Cell));
+        done += k;
+    }
+}
+
 void blank_span(Screen& s, int row, int from_col, int to_col) {
-    for (int c = from_col; c <= to_col; ++c) s.at(c, row) = Cell{' ', s.attr};
+    const Cell blank{' ', s.attr};
+    if (from_col >= 1 && to_col <= screen_cols && row >= 1 && row <= screen_rows) {
+        if (from_col <= to_col)
+            blank_cells(&s.at(from_col, row), static_cast<std::size_t>(to_col - from_col + 1), blank);
+        return;
+    }
+    for (int c = from_col; c <= to_col; ++c) s.at(c, row) = blank;  // outside the screen: clamped, cell by cell
 }
 
 void line_feed(Screen& s) {
@@ -32,7 +51,13 @@ void screen_set_window(Screen& s, int left, int top, int right, int bottom) {
 }
 
 void screen_clear_window(Screen& s) {
-    for (int r = s.window.top; r <= s.window.bottom; ++r) blank_span(s, r, s.window.left, s.window.right);
+    const Window& w = s.window;
+    if (w.left == 1 && w.right == screen_cols) {
+        // Whole rows lie one after the other.
+        blank_cells(&s.at(1, w.top), static_cast<std::size_t>((w.bottom - w.top + 1) * screen_cols), Cell{' ', s.attr});
+    } else {
+        for (int r = w.top; r <= w.bottom; ++r) blank_span(s, r, w.left, w.right);
+    }
     s.cursor_x = s.window.left;
     s.cursor_y = s.window.top;
 }

@@ -13,6 +13,7 @@
 #include "runtime/ansi_local.hpp"
 #include "runtime/records.hpp"
 
+#include <cstring>
 #include <string_view>
 
 #include "platform/console.hpp"
@@ -129,12 +130,8 @@ void put_after_esc(Screen& s, AnsiLocalState& st, std::uint8_t c) {
     }
 }
 
-void put_after_bracket(Screen& s, AnsiLocalState& st, std::uint8_t c) {
-    if (is_digit(c)) {
-        st.pending.push_back(static_cast<char>(c));
-        return;
-    }
-    st.pending.clear();
+// The byte after ESC [ that is no digit: it acts at once, or is swallowed.
+void act_after_bracket(Screen& s, AnsiLocalState& st, std::uint8_t c) {
     switch (c) {
     case 's':
         st.saved_column = platform::screen_where_x(s);
@@ -152,15 +149,42 @@ void put_after_bracket(Screen& s, AnsiLocalState& st, std::uint8_t c) {
     }
 }
 
+void put_after_bracket(Screen& s, AnsiLocalState& st, std::uint8_t c) {
+    if (is_digit(c)) {
+        st.pending.push_back(static_cast<char>(c));
+        return;
+    }
+    st.pending.clear();
+    act_after_bracket(s, st, c);
+}
+
 void put_parameter(Screen& s, AnsiLocalState& st, std::uint8_t c) {
     if (is_digit(c) || c == ';') {
         if (st.pending.size() < max_pending) st.pending.push_back(static_cast<char>(c));
         return;
     }
-    std::string seq = st.pending.substr(2);
-    seq.push_back(static_cast<char>(c));
+    st.pending.push_back(static_cast<char>(c));
+    act_on_parameters(s, std::string_view(st.pending).substr(2));
     st.pending.clear();
-    act_on_parameters(s, seq);
+}
+
+bool parameter_char(char c) { return is_digit(static_cast<std::uint8_t>(c)) || c == ';'; }
+
+// A whole ESC [ sequence at the front of `bytes`, taken as the byte-by-byte
+// path would take it: how many bytes it was, or 0 when it is not whole in
+// `bytes` (or keeps more parameters than a pending sequence holds).
+std::size_t take_whole_sequence(Screen& s, AnsiLocalState& st, std::string_view bytes) {
+    if (bytes.size() < 3 || bytes[1] != '[') return 0;
+    const auto first = static_cast<std::uint8_t>(bytes[2]);
+    if (!is_digit(first)) {
+        act_after_bracket(s, st, first);
+        return 3;
+    }
+    std::size_t end = 3;
+    while (end < bytes.size() && parameter_char(bytes[end])) ++end;
+    if (end == bytes.size() || end > max_pending) return 0;
+    act_on_parameters(s, bytes.substr(2, end - 1));
+    return end + 1;
 }
 }  // namespace
 
@@ -182,21 +206,45 @@ namespace {
 bool plain_glyph(char c) { return static_cast<std::uint8_t>(c) >= 0x20 && c != 127; }
 }  // namespace
 
-void ansi_local_write(std::string_view bytes) {
-    Screen& screen = platform::console().screen;
-    AnsiLocalState& state = ansi_local_state();
-    while (!bytes.empty()) {
-        std::size_t run = 0;
-        if (state.pending.empty())
-            while (run < bytes.size() && plain_glyph(bytes[run])) ++run;
-        if (run == 0) {
-            ansi_local_put(screen, state, static_cast<std::uint8_t>(bytes.front()));
-            run = 1;
-        } else {
-            platform::screen_write_glyphs(screen, bytes.substr(0, run));
-        }
-        bytes.remove_prefix(run);
+std::size_t ansi_glyph_run(std::string_view bytes) {
+    // Eight at a time while none of the eight can be a control or DEL: the
+    // word tests may flag a word that holds none (it is then looked at byte
+    // by byte), never miss one.
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    std::size_t n = 0;
+    for (; n + 8 <= bytes.size(); n += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, bytes.data() + n, 8);
+        const std::uint64_t below_space = (w - ones * 0x20) & ~w & highs;
+        const std::uint64_t del = w ^ (ones * 0x7F);
+        if ((below_space | ((del - ones) & ~del & highs)) != 0) break;
     }
+    while (n < bytes.size() && plain_glyph(bytes[n])) ++n;
+    return n;
+}
+
+std::size_t ansi_local_take(Screen& screen, AnsiLocalState& state, std::string_view bytes) {
+    if (!state.pending.empty()) {
+        ansi_local_put(screen, state, static_cast<std::uint8_t>(bytes.front()));
+        return 1;
+    }
+    const std::size_t run = ansi_glyph_run(bytes);
+    if (run > 0) {
+        platform::screen_write_glyphs(screen, bytes.substr(0, run));
+        return run;
+    }
+    if (bytes.front() == static_cast<char>(ESC))
+        if (const std::size_t n = take_whole_sequence(screen, state, bytes)) return n;
+    ansi_local_put(screen, state, static_cast<std::uint8_t>(bytes.front()));
+    return 1;
+}
+
+void ansi_local_write(Screen& screen, AnsiLocalState& state, std::string_view bytes) {
+    while (!bytes.empty()) bytes.remove_prefix(ansi_local_take(screen, state, bytes));
+}
+
+void ansi_local_write(std::string_view bytes) {
+    ansi_local_write(platform::console().screen, ansi_local_state(), bytes);
 }
 
 }  // namespace runtime

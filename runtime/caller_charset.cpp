@@ -26,12 +26,16 @@ std::string_view caller_utf8_of(std::uint8_t b) {
 }
 
 void append_caller_utf8(std::string& out, std::string_view cp437) {
-    for (const char c : cp437) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b < 0x80)
-            out += c;
-        else
-            out += caller_utf8_of(b);
+    while (!cp437.empty()) {
+        // ASCII as it is, in runs.
+        std::size_t ascii = 0;
+        while (ascii < cp437.size() && static_cast<std::uint8_t>(cp437[ascii]) < 0x80) ++ascii;
+        out.append(cp437.substr(0, ascii));
+        cp437.remove_prefix(ascii);
+        if (!cp437.empty()) {
+            out += caller_utf8_of(static_cast<std::uint8_t>(cp437.front()));
+            cp437.remove_prefix(1);
+        }
     }
 }
 

@@ -21,19 +21,25 @@ std::array<std::uint8_t, 4> front_bytes(std::size_t& n) {
 }
 }  // namespace
 
+void append_caller_text(std::string& out, std::string_view cp437) {
+    if (runtime_state.caller_utf8)
+        append_caller_utf8(out, cp437);
+    else
+        out.append(cp437);
+}
+
 void send_caller_text(std::string_view cp437) {
     if (!runtime_state.caller_utf8) return send_raw(cp437);
-    // ASCII goes as it is, in runs; each byte above it as its UTF-8.
+    // Each byte above ASCII becomes its UTF-8; the text goes in pieces of
+    // a bounded size, each sent at once.
+    constexpr std::size_t piece = 4096;
+    std::string utf8;
     while (!cp437.empty()) {
-        std::size_t ascii = 0;
-        while (ascii < cp437.size() && static_cast<std::uint8_t>(cp437[ascii]) < 0x80) ++ascii;
-        if (ascii > 0) {
-            send_raw(cp437.substr(0, ascii));
-        } else {
-            send_raw(caller_utf8_of(static_cast<std::uint8_t>(cp437.front())));
-            ascii = 1;
-        }
-        cp437.remove_prefix(ascii);
+        const std::string_view part = cp437.substr(0, piece);
+        utf8.clear();
+        append_caller_utf8(utf8, part);
+        send_raw(utf8);
+        cp437.remove_prefix(part.size());
     }
 }
 

@@ -14,6 +14,9 @@ namespace runtime {
 
 // Hands bytes to the caller's line in the caller's character set.
 void send_caller_text(std::string_view cp437);
+// Appends `cp437` to `out` as send_caller_text would send it: each byte at
+// most three.
+void append_caller_text(std::string& out, std::string_view cp437);
 
 // Whether the caller's byte `front` may begin a character of several bytes.
 bool caller_text_multibyte(std::uint8_t front);

@@ -122,6 +122,19 @@ void door_caller_scroll_area(std::int16_t last);
 // terminal now, rather than at the next wait: a chat line from another node
 // goes out before the file work that follows it.
 void door_output_flush();
+// While one lives, the caller's bytes of the door's writes meanwhile are
+// gathered and sent as one, as long as the line takes them all without a
+// wait; a write that it would not take so sends what was gathered, then
+// goes as it would without one. So the line gets the same bytes, and
+// nothing can see the console ahead of it. Only for a run of writes: no
+// key is read while one lives.
+struct DoorWriteBatch {
+    DoorWriteBatch();
+    ~DoorWriteBatch();
+    DoorWriteBatch(const DoorWriteBatch&) = delete;
+    DoorWriteBatch& operator=(const DoorWriteBatch&) = delete;
+    bool outermost = false;
+};
 std::int16_t door_get_fg();
 std::int16_t door_get_bg();
 // The cursor's column and row (1-based) on the console, which an ANSI

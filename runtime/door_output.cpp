@@ -1,6 +1,7 @@
 // Door output: every byte goes to the local console through the ANSI
 // interpreter and, in a remote session, the same bytes go to the caller.
 // Colour and cursor sequences exist only when the caller has ANSI.
+#include <array>
 #include <string>
 
 #include "platform/console.hpp"
@@ -8,6 +9,7 @@
 #include "runtime/ansi_local.hpp"
 #include "runtime/caller_text.hpp"
 #include "runtime/door.hpp"
+#include "runtime/records.hpp"
 #include "runtime/serial.hpp"
 #include "runtime/status_line.hpp"
 
@@ -33,7 +35,86 @@ std::string ansi_color_sequence(std::uint16_t attr) {
 
 void local_write(std::string_view s) { ansi_local_write(s); }
 
-void remote_write(std::string_view s) { send_caller_text(s); }
+namespace {
+std::string& batch_bytes = runtime_records().door_output.batch_bytes;
+bool& batching = runtime_records().door_output.batching;
+std::size_t& batch_room = runtime_records().door_output.batch_room;
+
+void send_batch() {
+    if (batch_bytes.empty()) return;
+    serial_send(batch_bytes);  // the line takes it at once: that was asked as it grew
+    batch_bytes.clear();
+}
+
+// Whether `size` more bytes for the caller go to the line without a wait,
+// after what is gathered. In a batch nothing but its writes uses the line,
+// so the room it had stays known.
+bool caller_takes_at_once(std::size_t size) {
+    if (batching) return batch_bytes.size() + size <= batch_room;
+    return serial_takes_at_once(size);
+}
+}  // namespace
+
+DoorWriteBatch::DoorWriteBatch() : outermost(!batching) {
+    if (!outermost) return;
+    batching = true;
+    batch_room = serial_room_at_once();
+}
+
+DoorWriteBatch::~DoorWriteBatch() {
+    if (!outermost) return;
+    send_batch();
+    batching = false;
+}
+
+void remote_write(std::string_view s) {
+    if (s.empty()) return;  // nothing to send, and nothing to wait for
+    if (batching) {
+        if (caller_takes_at_once(3 * s.size())) {  // a byte is at most three in UTF-8
+            append_caller_text(batch_bytes, s);
+            return;
+        }
+        send_batch();
+        send_caller_text(s);
+        batch_room = serial_room_at_once();  // after what may have waited
+        return;
+    }
+    send_caller_text(s);
+}
+
+namespace {
+// A colour's sequence, and the attribute that the console's interpreter
+// makes of it outside a sequence (it starts with a reset, so whatever the
+// attribute was before), worked out once for each of the 256.
+struct ColourChange {
+    std::string sequence;
+    std::uint8_t attr = 0;
+};
+
+const ColourChange& colour_change(std::uint8_t attr) {
+    static const std::array<ColourChange, 256> changes = [] {
+        std::array<ColourChange, 256> t;
+        for (std::size_t a = 0; a < t.size(); ++a) {
+            t[a].sequence = ansi_color_sequence(static_cast<std::uint16_t>(a));
+            platform::Screen scratch;
+            AnsiLocalState state;
+            ansi_local_write(scratch, state, t[a].sequence);
+            t[a].attr = scratch.attr;
+        }
+        return t;
+    }();
+    return changes[attr];
+}
+
+// Inside a sequence begun earlier its bytes mean something else: they go
+// through the interpreter.
+void local_colour(const ColourChange& change) {
+    if (ansi_local_state().pending.empty())
+        platform::console().screen.attr = change.attr;
+    else
+        local_write(change.sequence);
+}
+}  // namespace
 
 void door_write(std::string_view s) {
     if (!remote() || !caller_info.ansi_enabled) {
@@ -48,27 +129,31 @@ void door_write(std::string_view s) {
     platform::Screen& screen = platform::console().screen;
     AnsiLocalState& state = ansi_local_state();
     std::size_t sent = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    for (std::size_t i = 0; i < s.size();) {
         const bool printing = state.pending.empty() && static_cast<std::uint8_t>(s[i]) >= 0x20;
+        if (!printing) {
+            // Controls and sequences leave the caller's cursor where the
+            // console's goes: they go to the console a sequence at a time.
+            i += ansi_local_take(screen, state, s.substr(i));
+            continue;
+        }
         const int x = platform::screen_where_x(screen), y = platform::screen_where_y(screen);
-        if (printing && s[i] != 127 && x < platform::screen_cols) {
+        if (s[i] != 127 && x < platform::screen_cols) {
             // None of the glyphs before column 80 moves the cursor to
             // another row, so they go to the console as one run.
-            std::size_t run = 1;
             const auto before_edge = static_cast<std::size_t>(platform::screen_cols - x);
-            while (run < before_edge && i + run < s.size() && static_cast<std::uint8_t>(s[i + run]) >= 0x20 &&
-                   s[i + run] != 127)
-                ++run;
-            ansi_local_write(s.substr(i, run));
-            i += run - 1;
+            const std::size_t run = ansi_glyph_run(s.substr(i, before_edge));
+            platform::screen_write_glyphs(screen, s.substr(i, run));
+            i += run;
             continue;
         }
         ansi_local_put(screen, state, static_cast<std::uint8_t>(s[i]));
-        if (printing && x == platform::screen_cols && platform::screen_where_x(screen) == 1 &&
+        ++i;
+        if (x == platform::screen_cols && platform::screen_where_x(screen) == 1 &&
             platform::screen_where_y(screen) == y + 1) {
-            remote_write(s.substr(sent, i + 1 - sent));
+            remote_write(s.substr(sent, i - sent));
             remote_write("\x1b[" + std::to_string(screen.cursor_y) + ";1H");
-            sent = i + 1;
+            sent = i;
         }
     }
     remote_write(s.substr(sent));
@@ -77,6 +162,24 @@ void door_write(std::string_view s) {
 void door_writeln(std::string_view s) {
     door_write(s);
     const std::uint8_t a = local_attr();
+    if (remote() && caller_info.ansi_enabled) {
+        // Grey for the line end, then the colour back: one send when the
+        // line takes it without a wait, so nothing can see the console
+        // ahead of the line meanwhile.
+        const ColourChange& grey = colour_change(static_cast<std::uint8_t>(color::light_grey));
+        const ColourChange& back = colour_change(a);
+        std::array<char, 64> bytes{};
+        std::size_t n = grey.sequence.copy(bytes.data(), bytes.size());
+        n += std::string_view("\r\n").copy(bytes.data() + n, bytes.size() - n);
+        n += back.sequence.copy(bytes.data() + n, bytes.size() - n);
+        if (caller_takes_at_once(n)) {
+            local_colour(grey);
+            local_write("\r\n");
+            local_colour(back);
+            remote_write(std::string_view(bytes.data(), n));
+            return;
+        }
+    }
     door_set_color(color::light_grey, color::black);
     local_write("\r\n");
     if (remote()) remote_write("\r\n");
@@ -96,10 +199,9 @@ void door_beep() {
 void door_set_color(std::int16_t fg, std::int16_t bg) {
     if (!caller_info.ansi_enabled) return;
     // Not masked: the sequence looks at the low 8 bits only.
-    const auto a = static_cast<std::uint16_t>((bg << 4) | fg);
-    const std::string seq = ansi_color_sequence(a);
-    local_write(seq);
-    if (remote()) remote_write(seq);
+    const ColourChange& change = colour_change(static_cast<std::uint8_t>((bg << 4) | fg));
+    local_colour(change);
+    if (remote()) remote_write(change.sequence);
 }
 
 void door_clear_screen() {
@@ -124,6 +226,7 @@ void door_caller_scroll_area(std::int16_t last) {
 }
 
 void door_output_flush() {
+    send_batch();
     serial_flush();
     platform::console_flush();
 }

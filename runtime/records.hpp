@@ -52,6 +52,14 @@ struct DoorExitState {
     std::set<std::string, std::less<>> reported;  // by door_report_once
 };
 
+// What a DoorWriteBatch has gathered for the caller, in the line's
+// character set, whether one lives, and how much the line takes at once.
+struct DoorOutputState {
+    std::string batch_bytes;
+    bool batching = false;
+    std::size_t batch_room = 0;
+};
+
 struct MultitaskerState {
     MultitaskerProbe* probe = nullptr;
     MultitaskerKind kind = MultitaskerKind::none;
@@ -85,6 +93,7 @@ struct RuntimeRecords {
     AnsiLocalState ansi_local;
     CallerInputState caller_input;
     DoorExitState door_exit;
+    DoorOutputState door_output;
     std::int64_t input_last_step_ms = 0;   // door_input's last watchdog step
     std::int64_t hangup_last_look_ms = 0;  // of door_check_hangup
     MultitaskerState multitasker;

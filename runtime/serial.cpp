@@ -317,7 +317,30 @@ void serial_send_byte(std::uint8_t b) {
     output_moved();
 }
 
+namespace {
+// Whether ready_to_queue would pass at once, without a wait, for `size`
+// bytes: the modem lines are set already, CTS is up (asked as it asks),
+// no XOFF holds output, and the queue has room for them all (so it is not
+// full, and no look at the line is due).
+bool queue_takes_at_once(std::size_t size) {
+    return the_port.open && size > 0 && (the_port.modem_control & 0x0B) == 0x0B &&
+           (!the_port.cts_flow || the_line->clear_to_send()) && !held_by_xoff() && the_line->room() >= size;
+}
+}  // namespace
+
+bool serial_takes_at_once(std::size_t size) { return queue_takes_at_once(size); }
+
+std::size_t serial_room_at_once() {
+    if (!queue_takes_at_once(1) || the_line->modem_lines_polled()) return 0;
+    return the_line->room();
+}
+
 void serial_send(std::string_view bytes) {
+    if (queue_takes_at_once(bytes.size())) {
+        the_line->send(bytes);
+        output_moved();
+        return;
+    }
     // Byte by byte, the waits run again only once the queue is full: until
     // then nothing that they wait for can change (the line is read only
     // when they sleep). So the bytes join the queue in runs as long as its

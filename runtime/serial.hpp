@@ -63,6 +63,13 @@ extern std::int64_t (*&serial_held_hook)(std::int64_t held_ms);
 // XOFF holds nothing; what the line cannot take at once is dropped.
 void serial_abandon_waits();
 
+// Whether serial_send would take `size` bytes now without any wait or look
+// at the line: so nothing else can run while it sends them.
+bool serial_takes_at_once(std::size_t size);
+// How many bytes serial_takes_at_once would take now, a figure that holds
+// until the line is next used; 0 on a line with modem lines, whose CTS may
+// change meanwhile.
+std::size_t serial_room_at_once();
 void serial_send_byte(std::uint8_t b);
 // The same as serial_send_byte for each byte in turn, with the same bytes
 // and waits, in runs as long as the line's queue has room for.

@@ -19,12 +19,16 @@ constexpr std::uint8_t status_attr = 0x70;
 // Cells are set directly and a text is cut at column 80: writing the last
 // column would wrap, and on row 25 scroll the status window away.
 void put_at(platform::Screen& s, int col, int row, std::string_view text) {
-    const int y = s.window.top + row - 1;
-    for (char c : text) {
-        if (col > platform::screen_cols) break;
-        if (col >= 1) s.at(col, y) = platform::Cell{static_cast<std::uint8_t>(c), s.attr};
-        ++col;
+    const int y = std::clamp(s.window.top + row - 1, 1, platform::screen_rows);  // as Screen::at takes it
+    if (col < 1) {
+        const std::size_t off_screen = std::min(text.size(), static_cast<std::size_t>(1 - col));
+        text.remove_prefix(off_screen);
+        col += static_cast<int>(off_screen);
     }
+    if (col > platform::screen_cols) return;
+    text = text.substr(0, static_cast<std::size_t>(platform::screen_cols - col + 1));
+    platform::Cell* cell = &s.at(col, y);
+    for (const char c : text) *cell++ = platform::Cell{static_cast<std::uint8_t>(c), s.attr};
 }
 
 // A time text too wide for its place moves left so that it ends in column

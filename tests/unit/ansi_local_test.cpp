@@ -136,4 +136,52 @@ TEST(AnsiLocal, ClearsUseTheCurrentAttribute) {
     EXPECT_EQ(s.at(80, 23).attr, 0x17);  // 44 is blue
     EXPECT_EQ(s.at(1, 24).attr, 0x07);   // outside the window
 }
+// What the interpreter leaves, the whole screen and its own state.
+struct Outcome {
+    platform::ScreenMemory memory;
+    int cursor_x, cursor_y;
+    std::uint8_t attr;
+    std::string pending;
+    int saved_column, saved_row;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome outcome_of(const Screen& s, const AnsiLocalState& st) {
+    return {s.memory, s.cursor_x, s.cursor_y, s.attr, st.pending, st.saved_column, st.saved_row};
+}
+
+// Writes that take glyph runs and whole sequences at once end as the same
+// bytes one at a time do, wherever the writes split them.
+TEST(AnsiLocal, WritesInRunsMatchByteByByte) {
+    using namespace std::string_literals;
+    const std::vector<std::string> inputs = {
+        "plain text, then \x1b[0;1;33;44mcolour\x1b[0;37;40m and back",
+        "\x1b[2J\x1b[H\x1b[12;59Hthere\x1b[s\x1b[3;4F\x1b[u\x1b[K",
+        "\x1b[A\x1b[2B\x1b[C\x1b[D\x1b[s\x1b[u\x1b[?Ax\x1b[5;5zy\x1b[;5m",
+        "a\x1bxb\x1b\x1b[1mc\x1b\rd\x1b[1\x1b[2me",
+        "tab\there\bDEL\x7f NUL\0 FF\f bell\a\r\n"s,
+        std::string(79, 'w') + "XY\x1b[1;80HZ\r\nnext \xb0\xdb\xff",
+        // 254 parameter bytes, one more than a pending sequence keeps (so
+        // 15 acts as 1), and 253, all kept.
+        "\x1b[0" + std::string(251, ';') + "15mA",
+        "\x1b[0" + std::string(250, ';') + "15mB",
+        "ends in a sequence \x1b[1;3",
+        // Controls and DEL among long runs of glyphs, high bytes beside them.
+        "0123456789abcdef\x7fghijklmnopqrs\x1ftuvwxyz\x80\x9f\xa0\xfe\xff ABCDEFGH\x01IJKLMNOP\x1b[1mQRSTUVWX\x1a"s,
+    };
+    for (const std::string& in : inputs) {
+        SCOPED_TRACE(in);
+        Screen one = fresh_screen(3, 2);
+        AnsiLocalState one_st;
+        run(one, one_st, in);
+        const Outcome expected = outcome_of(one, one_st);
+        for (std::size_t cut = 0; cut <= in.size(); ++cut) {
+            Screen s = fresh_screen(3, 2);
+            AnsiLocalState st;
+            ansi_local_write(s, st, std::string_view(in).substr(0, cut));
+            ansi_local_write(s, st, std::string_view(in).substr(cut));
+            EXPECT_TRUE(outcome_of(s, st) == expected) << "written in two at " << cut;
+        }
+    }
+}
 }  // namespace

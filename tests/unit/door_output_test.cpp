@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "door_fixture.hpp"
 #include "runtime/ansi_local.hpp"
 #include "runtime/door.hpp"
@@ -87,6 +90,87 @@ TEST_F(DoorOutput, SetColorWithBlinkingBackground) {
     EXPECT_EQ(line.sent, "\x1b[0;5;1;31;40m");
     EXPECT_EQ(door_get_fg(), 12);
     EXPECT_EQ(door_get_bg(), 8);
+}
+
+TEST_F(DoorOutput, ColourInsideASequenceBegunEarlierIsItsBytes) {
+    caller_info.baud_rate = 2400;
+    door_write("\x1b[");
+    door_set_color(color::yellow, color::blue);
+    // The ESC cuts the pending sequence short; the rest shows as text.
+    EXPECT_EQ(screen().attr, 0x07);
+    EXPECT_EQ(row_text(1), "[0;1;33;44m");
+    EXPECT_EQ(line.sent, "\x1b[\x1b[0;1;33;44m");
+}
+
+// A transmitter whose queue holds `capacity` bytes, emptied to `wire` by
+// each flush; every send is kept as it came.
+struct QueueLine final : platform::CallerLine {
+    explicit QueueLine(std::size_t c) : capacity(c) {}
+    std::size_t capacity;
+    std::string queue, wire;
+    std::vector<std::string> sends;
+    void send(std::string_view bytes) override {
+        queue.append(bytes);
+        sends.emplace_back(bytes);
+    }
+    void flush() override {
+        wire += queue;
+        queue.clear();
+    }
+    bool transmitter_empty() override { return queue.size() < capacity; }
+    std::size_t room() override { return capacity - std::min(capacity, queue.size()); }
+    std::size_t queued() const override { return queue.size(); }
+    std::size_t receive(std::uint8_t*, std::size_t) override { return 0; }
+    bool carrier() override { return true; }
+    bool clear_to_send() override { return true; }
+    int input_fd() const override { return -1; }
+};
+
+// Writes in a batch reach the caller as the same bytes as without one, in
+// one send while the line has room for them all, and wherever its room
+// runs out; the console ends the same.
+TEST_F(DoorOutput, ABatchSendsTheSameBytesAsWritesOneByOne) {
+    caller_info.baud_rate = 2400;
+    const auto writes = [] {
+        door_set_color(color::yellow, color::blue);
+        door_write("menu \xb0\xdb entry ");
+        door_writeln("one");
+        door_set_color(color::white, color::black);
+        door_writeln(std::string(85, 'x'));  // on past column 80
+        door_write("\xff\x1b[");             // a sequence the next write finishes
+        door_set_color(color::light_red, color::black);
+        door_writeln("");
+    };
+    for (const bool utf8 : {false, true}) {
+        for (const std::size_t capacity : {4096u, 40u, 9u}) {
+            runtime_state.caller_utf8 = utf8;
+            std::string wire[2];
+            std::size_t sends[2] = {};
+            platform::ScreenMemory console[2];
+            for (const bool batched : {false, true}) {
+                screen().attr = 0x07;
+                platform::screen_clear_window(screen());
+                QueueLine q(capacity);
+                serial_attach(&q);
+                {
+                    std::optional<DoorWriteBatch> batch;
+                    if (batched) batch.emplace();
+                    writes();
+                }
+                serial_flush();
+                wire[batched] = q.wire + q.queue;
+                sends[batched] = q.sends.size();
+                console[batched] = screen().memory;
+                serial_attach(&line);
+            }
+            SCOPED_TRACE(std::string(utf8 ? "UTF-8" : "CP437") + ", queue of " + std::to_string(capacity));
+            EXPECT_EQ(wire[true], wire[false]);
+            EXPECT_TRUE(console[true] == console[false]);
+            if (capacity == 4096) {
+                EXPECT_EQ(sends[true], 1u);
+            }
+        }
+    }
 }
 
 TEST_F(DoorOutput, GotoAndClearScreenBytes) {

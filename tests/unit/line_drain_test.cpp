@@ -34,6 +34,11 @@ TEST(LineDrain, WhereTheBytesWrittenStandInASequence) {
          "7",
          EscapeState::text, 0},  // a two-byte sequence
         {EscapeState::text, "\x1b[1;23r\xC4", EscapeState::text, 0},
+        // An ESC among the parameters starts nothing: the "[" after it ends
+        // the sequence, and what follows is text.
+        {EscapeState::text, "\x1b[1\x1b[2", EscapeState::text, 0},
+        {EscapeState::text, "\x1b[1\x1b", EscapeState::csi, 8},
+        {EscapeState::csi, "1m text \x1b", EscapeState::escape, 12},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::escape_state_after(c.from, c.bytes), c.after) << testing::PrintToString(c.bytes);

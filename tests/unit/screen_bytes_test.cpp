@@ -23,15 +23,20 @@ const std::string clear = "\x1b[2J\x1b[H";
 std::string eol(const std::string& colour) { return grey + "\r\n" + colour; }
 std::string rule(std::size_t width) { return std::string(width, '\xC4'); }
 
-class ScreenBytes : public ChatFixture {
+// The same bytes whether the line takes one byte at a time or a screen's
+// worth at once (where writes go in runs).
+class ScreenBytes : public ChatFixture, public ::testing::WithParamInterface<std::size_t> {
 protected:
     void SetUp() override {
         ChatFixture::SetUp();
+        line.room_when_empty = GetParam();
         go_remote();
     }
 };
 
-TEST_F(ScreenBytes, MainMenu) {
+INSTANTIATE_TEST_SUITE_P(LineRoom, ScreenBytes, ::testing::Values(std::size_t{1}, std::size_t{8192}));
+
+TEST_P(ScreenBytes, MainMenu) {
     session_state.alias = "Ann";
     caller_info.node_number = 2;
     caller_info.minutes_allowed = 55;
@@ -68,7 +73,7 @@ TEST_F(ScreenBytes, MainMenu) {
     EXPECT_EQ(sent, expected);
 }
 
-TEST_F(ScreenBytes, WhoIsOnlinePage) {
+TEST_P(ScreenBytes, WhoIsOnlinePage) {
     door_config.highest_node = 3;
     online(1, "Ann", "Cape Town", "14400");
     online(3, "Cy", "", "0");
