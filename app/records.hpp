@@ -52,6 +52,11 @@ struct AppRecords {
     NodeDoingState node_doing;
 };
 
-AppRecords& app_records();
+// Inline, so that the hot paths that reach their state through it pay no
+// call across files.
+inline AppRecords& app_records() {
+    static AppRecords records;
+    return records;
+}
 
 }  // namespace app

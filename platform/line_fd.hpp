@@ -26,7 +26,7 @@ struct LineOptions {
 };
 
 // The output queue: a burst is at most this long.
-inline constexpr std::size_t line_queue_size = 8192;
+inline constexpr std::size_t line_queue_size = 32768;
 
 // The line on `ends`, made non-blocking (the original modes come back at
 // close) and, when it is a tty, raw.

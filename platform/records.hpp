@@ -46,6 +46,11 @@ struct PlatformRecords {
     WaitState wait;
 };
 
-PlatformRecords& platform_records();
+// Inline, so that the hot paths that reach their state through it pay no
+// call across files.
+inline PlatformRecords& platform_records() {
+    static PlatformRecords records;
+    return records;
+}
 
 }  // namespace platform

@@ -102,6 +102,11 @@ struct RuntimeRecords {
     RuntimeHooks hooks;
 };
 
-RuntimeRecords& runtime_records();
+// Inline, so that the hot paths that reach their state through it pay no
+// call across files.
+inline RuntimeRecords& runtime_records() {
+    static RuntimeRecords records;
+    return records;
+}
 
 }  // namespace runtime

@@ -104,7 +104,7 @@ TEST_F(SerialLine, OutputLeavesInBurstsInOrder) {
     // A sequenced-packet socket shows every write as one record.
     socket_line(SOCK_SEQPACKET);
     std::string screen;
-    for (int i = 0; i < 20000; ++i) screen += static_cast<char>('A' + i % 26);
+    for (std::size_t i = 0; i < platform::line_queue_size * 5 / 2; ++i) screen += static_cast<char>('A' + i % 26);
     remote_write(screen);
     const std::vector<std::string> before_flush = records(caller_end.fd, 100);
     EXPECT_EQ(before_flush.size(), 2u) << "a full queue leaves on its own";
