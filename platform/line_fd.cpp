@@ -138,10 +138,11 @@ struct FdLine final : CallerLine {
         }
     }
 
-    bool transmitter_empty() override { return gone || queue.size() < line_queue_size; }
+    std::size_t capacity() const { return tty_fd >= 0 ? tty_line_queue_size : line_queue_size; }
+    bool transmitter_empty() override { return gone || queue.size() < capacity(); }
     std::size_t room() override {
-        if (gone) return line_queue_size;  // what is sent vanishes
-        return queue.size() < line_queue_size ? line_queue_size - queue.size() : 0;
+        if (gone) return capacity();  // what is sent vanishes
+        return queue.size() < capacity() ? capacity() - queue.size() : 0;
     }
     std::size_t queued() const override { return queue.size(); }
     // The rest of a sequence already begun stays, to leave with the last burst.

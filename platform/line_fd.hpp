@@ -25,8 +25,11 @@ struct LineOptions {
     bool negotiate = false;  // the door is the telnet server: it makes the first offer
 };
 
-// The output queue: a burst is at most this long.
+// The output queue: a burst is at most this long. A tty's stays short, so
+// that XOFF and a held caller stop the output soon; a socket's or a pipe's
+// takes a quarter of the kernel's wake-ups per screenful.
 inline constexpr std::size_t line_queue_size = 32768;
+inline constexpr std::size_t tty_line_queue_size = 8192;
 
 // The line on `ends`, made non-blocking (the original modes come back at
 // close) and, when it is a tty, raw.

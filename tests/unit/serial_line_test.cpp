@@ -214,6 +214,21 @@ protected:
     }
 };
 
+// A tty's bursts stay short, so that XOFF or a caller who stops reading
+// stops the output soon; a socket's are longer.
+TEST_F(PtyLine, ATtysQueueIsShorterThanASockets) {
+    host_line = platform::fd_line({slave.fd, slave.fd, false}, {});
+    EXPECT_EQ(host_line->room(), platform::tty_line_queue_size);
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    Fd a, b;
+    a.fd = sv[0];
+    b.fd = sv[1];
+    const auto socket_line = platform::fd_line({a.fd, a.fd, false}, {});
+    EXPECT_EQ(socket_line->room(), platform::line_queue_size);
+    EXPECT_LT(platform::tty_line_queue_size, platform::line_queue_size);
+}
+
 TEST_F(PtyLine, ATtyIsRawAtTheNearestRateAndGivenBackAsItWas) {
     // The line's own hang-up on close is among what it gets back.
     original.c_cflag |= HUPCL;
