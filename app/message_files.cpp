@@ -432,10 +432,10 @@ std::vector<std::int64_t> header_numbers(std::string_view header) {
     return numbers;
 }
 
-// A relayed ring read within the window of its first sending; one read
-// later may come after its file, which then shows the line instead.
-bool relayed_in_time(std::string_view header, std::int64_t now) {
-    const std::vector<std::int64_t> numbers = header_numbers(header);
+// Whether a ring whose header holds `numbers` is read within the window of
+// its first sending; one read later may come after its file, which then
+// shows the line instead.
+bool relayed_in_time(const std::vector<std::int64_t>& numbers, std::int64_t now) {
     return !numbers.empty() && numbers.front() <= now && now - numbers.front() <= relay_window_ms;
 }
 
@@ -443,8 +443,8 @@ bool relayed_in_time(std::string_view header, std::int64_t now) {
 // relay_most, never this node) with a relayed ring, unless its window has
 // passed, when they would not show it.
 void pass_on(const DoorBellLine& line, std::int64_t now) {
-    if (!relayed_in_time(line.header, now)) return;
     const std::vector<std::int64_t> numbers = header_numbers(line.header);
+    if (!relayed_in_time(numbers, now)) return;
     const std::string sent = std::to_string(numbers.front());
     for (std::size_t i = 1; i < numbers.size() && i <= relay_most; ++i) {
         if (numbers[i] < 1 || numbers[i] > INT16_MAX || numbers[i] == caller_info.node_number) continue;
@@ -468,7 +468,7 @@ bool show_rung_lines() {
         ChatMessage m;
         // A kick order comes only as a file.
         if (!parse_rung_line(bytes, m) || is_kick_order(m.origin, m.text)) continue;
-        if (!line.relay && !line.header.empty() && !relayed_in_time(line.header, now)) continue;
+        if (!line.relay && !line.header.empty() && !relayed_in_time(header_numbers(line.header), now)) continue;
         present_message(m);
         kept.push_back({bytes, now});
         shown = true;
