@@ -3,7 +3,10 @@
 // directory, and percentiles of the timings.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,6 +49,32 @@ inline bool enter_chat(e2e::DoorSite& site, ChatDoor& node, int n, int highest_n
     };
     return step(e2e::question, "y") && step("Please select your username", "1") &&
            step("Please enter your choice", "3") && node.door->wait_for(node.term, "You have entered Chat Mode");
+}
+
+// Doors 1 to `count` walked into chat mode as enter_chat does; none, with
+// the screen of the one that did not get there on standard error, when one
+// did not.
+inline std::vector<std::unique_ptr<ChatDoor>> enter_chat_all(e2e::DoorSite& site, int count, int highest_node = 0,
+                                                             const std::string& option_lines = {}) {
+    std::vector<std::unique_ptr<ChatDoor>> doors;
+    for (int n = 1; n <= count; ++n) {
+        doors.push_back(std::make_unique<ChatDoor>());
+        if (!enter_chat(site, *doors.back(), n, highest_node, option_lines)) {
+            std::fprintf(stderr, "node %d did not reach chat mode\n%s\n", n, doors.back()->term.dump().c_str());
+            return {};
+        }
+    }
+    return doors;
+}
+
+// Each door holds a pseudo-terminal: the soft limit of descriptors goes up
+// to the hard one.
+inline void raise_descriptor_limit() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
 }
 
 // The p-th fraction of `v` (0.5 the median, 1 the worst); 0 when empty.

@@ -532,14 +532,8 @@ int run(int count, int lines, bool measure_idle) {
     const std::vector<double> irc = irc_run(false);
     const std::vector<double> irc_pty = irc.empty() ? std::vector<double>{} : irc_run(true);
 
-    std::vector<std::unique_ptr<Node>> nodes;
-    for (int n = 1; n <= count; ++n) {
-        nodes.push_back(std::make_unique<Node>());
-        if (!enter_chat(site, *nodes.back(), n, count)) {
-            std::fprintf(stderr, "node %d did not reach chat mode\n%s\n", n, nodes.back()->term.dump().c_str());
-            return 1;
-        }
-    }
+    const std::vector<std::unique_ptr<Node>> nodes = enter_chat_all(site, count, count);
+    if (nodes.empty()) return 1;
     std::vector<Seat> seats;
     for (auto& n : nodes) {
         Node* node = n.get();
@@ -632,12 +626,7 @@ std::vector<int> node_counts(const char* list) {
 int main(int argc, char** argv) {
     const int lines = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     const std::vector<int> counts = node_counts(argc > 2 ? argv[2] : "2,8,32,128,255");
-    // Each door holds a pseudo-terminal here, each IRC client a socket.
-    rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &files);
-    }
+    raise_descriptor_limit();
     ::signal(SIGPIPE, SIG_IGN);
     for (std::size_t i = 0; i < counts.size(); ++i)
         if (run(counts[i], lines, i + 1 == counts.size()) != 0) return 1;

@@ -50,14 +50,8 @@ std::vector<double> time_arrival(const std::vector<Node*>& watched, const std::s
 int main(int argc, char** argv) {
     const int lines = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     e2e::DoorSite site;
-    std::vector<std::unique_ptr<Node>> nodes;
-    for (int n = 1; n <= 3; ++n) {
-        nodes.push_back(std::make_unique<Node>());
-        if (!enter_chat(site, *nodes.back(), n, 0, "live_input = yes\r\n")) {
-            std::fprintf(stderr, "node %d did not reach chat mode\n%s\n", n, nodes.back()->term.dump().c_str());
-            return 1;
-        }
-    }
+    const std::vector<std::unique_ptr<Node>> nodes = enter_chat_all(site, 3, 0, "live_input = yes\r\n");
+    if (nodes.empty()) return 1;
     Node &one = *nodes[0], &idle = *nodes[1], &typist = *nodes[2];
     typist.term.send("t");
     if (!typist.door->wait_for(typist.term, "Type Message")) return 1;

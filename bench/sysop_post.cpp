@@ -108,20 +108,10 @@ void report(const char* what, const std::vector<double>& v, double floor_median)
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const int count = argc > 2 ? std::clamp(std::atoi(argv[2]), 2, 254) : 254;
-    rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &files);
-    }
+    raise_descriptor_limit();
     e2e::DoorSite site;
-    std::vector<std::unique_ptr<Node>> nodes;
-    for (int n = 1; n <= count; ++n) {
-        nodes.push_back(std::make_unique<Node>());
-        if (!enter_chat(site, *nodes.back(), n, count)) {
-            std::fprintf(stderr, "node %d did not reach chat mode\n%s\n", n, nodes.back()->term.dump().c_str());
-            return 1;
-        }
-    }
+    const std::vector<std::unique_ptr<Node>> nodes = enter_chat_all(site, count, count);
+    if (nodes.empty()) return 1;
     const auto floor_dir = site.dir / "floor";
     std::filesystem::create_directory(floor_dir);
     for (int n = 1; n <= count; ++n) e2e::write_file(floor_dir / ("Whoson." + std::to_string(n)), "x\r\n\r\n0\r\n");
