@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "door_fixture.hpp"
+#include "queue_line.hpp"
 #include "runtime/ansi_local.hpp"
 #include "runtime/door.hpp"
 
@@ -101,30 +102,6 @@ TEST_F(DoorOutput, ColourInsideASequenceBegunEarlierIsItsBytes) {
     EXPECT_EQ(row_text(1), "[0;1;33;44m");
     EXPECT_EQ(line.sent, "\x1b[\x1b[0;1;33;44m");
 }
-
-// A transmitter whose queue holds `capacity` bytes, emptied to `wire` by
-// each flush; every send is kept as it came.
-struct QueueLine final : platform::CallerLine {
-    explicit QueueLine(std::size_t c) : capacity(c) {}
-    std::size_t capacity;
-    std::string queue, wire;
-    std::vector<std::string> sends;
-    void send(std::string_view bytes) override {
-        queue.append(bytes);
-        sends.emplace_back(bytes);
-    }
-    void flush() override {
-        wire += queue;
-        queue.clear();
-    }
-    bool transmitter_empty() override { return queue.size() < capacity; }
-    std::size_t room() override { return capacity - std::min(capacity, queue.size()); }
-    std::size_t queued() const override { return queue.size(); }
-    std::size_t receive(std::uint8_t*, std::size_t) override { return 0; }
-    bool carrier() override { return true; }
-    bool clear_to_send() override { return true; }
-    int input_fd() const override { return -1; }
-};
 
 // Writes in a batch reach the caller as the same bytes as without one, in
 // one send while the line has room for them all, and wherever its room

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door_fixture.hpp"
+#include "queue_line.hpp"
 #include "runtime/door_input.hpp"
 #include "runtime/serial.hpp"
 #include "runtime/serial_settings.hpp"
@@ -203,34 +204,10 @@ TEST_F(SerialDriver, EverythingSentIsFlushedBeforeTheDoorSleeps) {
 }
 }  // namespace
 
-namespace {
-// A transmitter with a small queue, emptied to `wire` by each flush.
-struct SmallQueueLine final : platform::CallerLine {
-    static constexpr std::size_t capacity = 7;
-    std::string queue, wire;
-    std::size_t most_queued = 0;
-    void send(std::string_view bytes) override {
-        queue.append(bytes);
-        most_queued = std::max(most_queued, queue.size());
-    }
-    void flush() override {
-        wire += queue;
-        queue.clear();
-    }
-    bool transmitter_empty() override { return queue.size() < capacity; }
-    std::size_t room() override { return capacity - std::min(capacity, queue.size()); }
-    std::size_t queued() const override { return queue.size(); }
-    std::size_t receive(std::uint8_t*, std::size_t) override { return 0; }
-    bool carrier() override { return true; }
-    bool clear_to_send() override { return true; }
-    int input_fd() const override { return -1; }
-};
-}  // namespace
-
 // Text sent at once joins the queue as far as it has room, and the rest
 // after the queue has left: every byte, in order, the queue never overfull.
 TEST_F(SerialDriver, TextLongerThanTheQueueLeavesWholeInOrder) {
-    SmallQueueLine small;
+    QueueLine small(7);
     serial_attach(&small);
     std::string text;
     for (int i = 0; i < 100; ++i) text.push_back(static_cast<char>('!' + i % 90));
@@ -239,5 +216,5 @@ TEST_F(SerialDriver, TextLongerThanTheQueueLeavesWholeInOrder) {
     serial_flush();
     serial_attach(&line);
     EXPECT_EQ(small.wire + small.queue, text);
-    EXPECT_LE(small.most_queued, SmallQueueLine::capacity);
+    EXPECT_LE(small.most_queued, small.capacity);
 }
