@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "platform/cp437.hpp"
 #include "platform/pc_colour.hpp"
@@ -119,11 +120,17 @@ bool scroll_rows(Painter& p, Clip clip, int& fresh_from, int& fresh_to) {
 }
 
 void draw_cells(Painter& p, Clip clip, bool all, int fresh_from = 0, int fresh_to = -1) {
+    const auto width = static_cast<std::size_t>(clip.cols);
     for (int row = 1; row <= clip.rows; ++row) {
         const bool fresh = all || (row >= fresh_from && row <= fresh_to);
+        const Cell* now = &p.screen.memory[cell_index(1, row)];
+        const Cell* shown = &p.st.shown[cell_index(1, row)];
+        // Most rows of a frame are as shown: one compare each, not a look
+        // at every cell.
+        if (!fresh && std::memcmp(now, shown, width * sizeof(Cell)) == 0) continue;
         for (int col = 1; col <= clip.cols; ++col) {
-            const Cell cell = p.screen.at(col, row);
-            if (!fresh && cell == p.st.shown[cell_index(col, row)]) continue;
+            const Cell cell = now[col - 1];
+            if (!fresh && cell == shown[col - 1]) continue;
             p.move_to(col, row);
             p.glyph(cell, col, row);
         }
