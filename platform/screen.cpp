@@ -72,9 +72,6 @@ void screen_move_cursor(Screen& s, int col, int row) {
     s.cursor_y = y;
 }
 
-int screen_where_x(const Screen& s) { return s.cursor_x - s.window.left + 1; }
-int screen_where_y(const Screen& s) { return s.cursor_y - s.window.top + 1; }
-
 void screen_scroll_up(Screen& s) {
     const Window& w = s.window;
     const auto width = static_cast<std::size_t>(w.right - w.left + 1);
@@ -119,7 +116,7 @@ void screen_write_glyphs(Screen& s, std::string_view glyphs) {
         }
         const auto fit = static_cast<std::size_t>(s.window.right - s.cursor_x + 1);
         const std::size_t n = std::min(glyphs.size(), fit);
-        Cell* row = &s.at(s.cursor_x, s.cursor_y);
+        Cell* row = &s.memory[cell_index(s.cursor_x, s.cursor_y)];  // inside the screen: tested above
         for (std::size_t i = 0; i < n; ++i) row[i] = Cell{static_cast<std::uint8_t>(glyphs[i]), s.attr};
         glyphs.remove_prefix(n);
         if (n < fit) {

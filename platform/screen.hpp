@@ -81,8 +81,8 @@ void screen_clear_window(Screen& s);
 void screen_clear_eol(Screen& s);
 // Window-relative; a position outside the window is ignored.
 void screen_move_cursor(Screen& s, int col, int row);
-int screen_where_x(const Screen& s);
-int screen_where_y(const Screen& s);
+inline int screen_where_x(const Screen& s) { return s.cursor_x - s.window.left + 1; }
+inline int screen_where_y(const Screen& s) { return s.cursor_y - s.window.top + 1; }
 // CR, LF, BS and BEL act; every other byte is shown at the cursor.
 void screen_write_char(Screen& s, std::uint8_t c);
 // screen_write_char for each byte of `glyphs`, none of them CR, LF, BS or

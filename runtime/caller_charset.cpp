@@ -1,16 +1,20 @@
 #include "runtime/caller_charset.hpp"
 
 #include <array>
+#include <cstring>
+#include <string>
 
 #include "platform/cp437.hpp"
 
 namespace runtime {
 
-std::string_view caller_utf8_of(std::uint8_t b) {
-    struct Glyph {
-        char bytes[3];
-        std::uint8_t size;
-    };
+namespace {
+struct Glyph {
+    char bytes[3];
+    std::uint8_t size;
+};
+
+const std::array<Glyph, 128>& glyphs_from_80h() {
     static const std::array<Glyph, 128> table = [] {
         std::array<Glyph, 128> t{};
         for (std::size_t i = 0; i < t.size(); ++i) {
@@ -21,22 +25,51 @@ std::string_view caller_utf8_of(std::uint8_t b) {
         }
         return t;
     }();
-    const Glyph& g = table[static_cast<std::size_t>(b & 0x7F)];
+    return table;
+}
+
+// Whether none of the eight bytes at `p` is from 80h.
+bool ascii_word(const char* p) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return (w & 0x8080808080808080) == 0;
+}
+}  // namespace
+
+std::string_view caller_utf8_of(std::uint8_t b) {
+    const Glyph& g = glyphs_from_80h()[static_cast<std::size_t>(b & 0x7F)];
     return {g.bytes, g.size};
 }
 
-void append_caller_utf8(std::string& out, std::string_view cp437) {
-    while (!cp437.empty()) {
-        // ASCII as it is, in runs.
-        std::size_t ascii = 0;
-        while (ascii < cp437.size() && static_cast<std::uint8_t>(cp437[ascii]) < 0x80) ++ascii;
-        out.append(cp437.substr(0, ascii));
-        cp437.remove_prefix(ascii);
-        if (!cp437.empty()) {
-            out += caller_utf8_of(static_cast<std::uint8_t>(cp437.front()));
-            cp437.remove_prefix(1);
+std::size_t write_caller_utf8(char* const to, std::string_view cp437) {
+    const std::array<Glyph, 128>& table = glyphs_from_80h();
+    char* at = to;
+    const char* from = cp437.data();
+    const char* const end = from + cp437.size();
+    while (from != end) {
+        if (end - from >= 8 && ascii_word(from)) {
+            std::memcpy(at, from, 8);
+            at += 8;
+            from += 8;
+            continue;
         }
+        const auto b = static_cast<std::uint8_t>(*from++);
+        if (b < 0x80) {
+            *at++ = static_cast<char>(b);
+            continue;
+        }
+        const Glyph& g = table[b & 0x7F];
+        std::memcpy(at, g.bytes, sizeof g.bytes);  // all three: the size says how many count
+        at += g.size;
     }
+    return static_cast<std::size_t>(at - to);
+}
+
+void append_caller_utf8(std::string& out, std::string_view cp437) {
+    // Written in place into room for the longest outcome, then cut to it.
+    const std::size_t start = out.size();
+    out.resize(start + 3 * cp437.size());
+    out.resize(start + write_caller_utf8(out.data() + start, cp437));
 }
 
 namespace {

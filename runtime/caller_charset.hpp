@@ -22,6 +22,9 @@ namespace runtime {
 std::string_view caller_utf8_of(std::uint8_t b);
 // Appends `cp437` as a UTF-8 terminal takes it.
 void append_caller_utf8(std::string& out, std::string_view cp437);
+// The same written at `to`, which has room for three bytes a byte of
+// `cp437`; how many it wrote.
+std::size_t write_caller_utf8(char* to, std::string_view cp437);
 
 struct CallerUtf8 {
     enum class Status {

@@ -2,11 +2,13 @@
 // interpreter and, in a remote session, the same bytes go to the caller.
 // Colour and cursor sequences exist only when the caller has ANSI.
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "platform/console.hpp"
 #include "platform/pc_colour.hpp"
 #include "runtime/ansi_local.hpp"
+#include "runtime/caller_charset.hpp"
 #include "runtime/caller_text.hpp"
 #include "runtime/door.hpp"
 #include "runtime/records.hpp"
@@ -16,8 +18,13 @@
 namespace runtime {
 
 namespace {
+// The console's screen and its interpreter's state, looked up once: their
+// records stay where they are for the life of the process.
+platform::Screen& the_screen = platform::console().screen;
+AnsiLocalState& the_ansi_state = runtime_records().ansi_local;
+
 bool remote() { return caller_is_remote(caller_info); }
-std::uint8_t local_attr() { return platform::console().screen.attr; }
+std::uint8_t local_attr() { return the_screen.attr; }
 }  // namespace
 
 std::string ansi_color_sequence(std::uint16_t attr) {
@@ -37,28 +44,48 @@ void local_write(std::string_view s) { ansi_local_write(s); }
 
 namespace {
 std::string& batch_bytes = runtime_records().door_output.batch_bytes;
+std::size_t& batch_used = runtime_records().door_output.batch_used;
 bool& batching = runtime_records().door_output.batching;
 std::size_t& batch_room = runtime_records().door_output.batch_room;
 
+// The room the line has, and the gathered bytes' buffer kept as long.
+void take_batch_room() {
+    batch_room = serial_room_at_once();
+    if (batch_bytes.size() < batch_room) batch_bytes.resize(batch_room);
+}
+
 void send_batch() {
-    if (batch_bytes.empty()) return;
-    serial_send(batch_bytes);  // the line takes it at once: that was asked as it grew
-    batch_bytes.clear();
+    if (batch_used == 0) return;
+    // The line takes it at once: that was asked as it grew.
+    serial_send(std::string_view(batch_bytes.data(), batch_used));
+    batch_used = 0;
 }
 
 // Whether `size` more bytes for the caller go to the line without a wait,
 // after what is gathered. In a batch nothing but its writes uses the line,
 // so the room it had stays known.
 bool caller_takes_at_once(std::size_t size) {
-    if (batching) return batch_bytes.size() + size <= batch_room;
+    if (batching) return batch_used + size <= batch_room;
     return serial_takes_at_once(size);
+}
+
+// Adds `s` to the batch, in the caller's character set; it has room for
+// three bytes a byte.
+void gather(std::string_view s) {
+    char* const to = batch_bytes.data() + batch_used;
+    if (runtime_state.caller_utf8) {
+        batch_used += write_caller_utf8(to, s);
+    } else {
+        std::memcpy(to, s.data(), s.size());
+        batch_used += s.size();
+    }
 }
 }  // namespace
 
 DoorWriteBatch::DoorWriteBatch() : outermost(!batching) {
     if (!outermost) return;
     batching = true;
-    batch_room = serial_room_at_once();
+    take_batch_room();
 }
 
 DoorWriteBatch::~DoorWriteBatch() {
@@ -71,12 +98,12 @@ void remote_write(std::string_view s) {
     if (s.empty()) return;  // nothing to send, and nothing to wait for
     if (batching) {
         if (caller_takes_at_once(3 * s.size())) {  // a byte is at most three in UTF-8
-            append_caller_text(batch_bytes, s);
+            gather(s);
             return;
         }
         send_batch();
         send_caller_text(s);
-        batch_room = serial_room_at_once();  // after what may have waited
+        take_batch_room();  // after what may have waited
         return;
     }
     send_caller_text(s);
@@ -109,10 +136,17 @@ const ColourChange& colour_change(std::uint8_t attr) {
 // Inside a sequence begun earlier its bytes mean something else: they go
 // through the interpreter.
 void local_colour(const ColourChange& change) {
-    if (ansi_local_state().pending.empty())
-        platform::console().screen.attr = change.attr;
+    if (the_ansi_state.pending.empty())
+        the_screen.attr = change.attr;
     else
         local_write(change.sequence);
+}
+
+// CR LF on the console; outside a sequence they only move its cursor.
+void local_line_end() {
+    if (!the_ansi_state.pending.empty()) return local_write("\r\n");
+    platform::screen_write_char(the_screen, '\r');
+    platform::screen_write_char(the_screen, '\n');
 }
 }  // namespace
 
@@ -126,8 +160,8 @@ void door_write(std::string_view s) {
     // terminal's) to the next row at once; a terminal of the xterm kind
     // holds it in column 80 until the next character, so a line end there
     // would give one row less. The caller is told where the cursor went.
-    platform::Screen& screen = platform::console().screen;
-    AnsiLocalState& state = ansi_local_state();
+    platform::Screen& screen = the_screen;
+    AnsiLocalState& state = the_ansi_state;
     std::size_t sent = 0;
     for (std::size_t i = 0; i < s.size();) {
         const bool printing = state.pending.empty() && static_cast<std::uint8_t>(s[i]) >= 0x20;
@@ -174,14 +208,14 @@ void door_writeln(std::string_view s) {
         n += back.sequence.copy(bytes.data() + n, bytes.size() - n);
         if (caller_takes_at_once(n)) {
             local_colour(grey);
-            local_write("\r\n");
+            local_line_end();
             local_colour(back);
             remote_write(std::string_view(bytes.data(), n));
             return;
         }
     }
     door_set_color(color::light_grey, color::black);
-    local_write("\r\n");
+    local_line_end();
     if (remote()) remote_write("\r\n");
     door_set_color(static_cast<std::int16_t>(a & 15), static_cast<std::int16_t>(a >> 4));
 }

@@ -53,9 +53,12 @@ struct DoorExitState {
 };
 
 // What a DoorWriteBatch has gathered for the caller, in the line's
-// character set, whether one lives, and how much the line takes at once.
+// character set (the first batch_used bytes of batch_bytes, which is kept
+// at least batch_room long), whether one lives, and how much the line
+// takes at once.
 struct DoorOutputState {
     std::string batch_bytes;
+    std::size_t batch_used = 0;
     bool batching = false;
     std::size_t batch_room = 0;
 };

@@ -87,6 +87,27 @@ TEST(CallerCharset, EveryByteFrom80hComesBackAsItself) {
     }
 }
 
+// Text taken in runs gives the bytes that each byte alone gives, whatever
+// the run's length and wherever in it the bytes from 80h lie, after what
+// the output already holds.
+TEST(CallerCharset, RunsAsByteByByte) {
+    std::string text = "plain text of more than eight bytes, then ";
+    for (int b = 0; b < 256; ++b) text.push_back(static_cast<char>(b));
+    text += "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 and a lone \x82 among plain text, ab\xFE";
+    for (std::size_t from = 0; from < 48; ++from) {
+        for (std::size_t length = 0; from + length <= text.size(); ++length) {
+            const std::string_view run = std::string_view(text).substr(from, length);
+            std::string one = "before", runs = "before";
+            for (const char c : run) {
+                const auto b = static_cast<std::uint8_t>(c);
+                one += b < 0x80 ? std::string(1, c) : std::string(caller_utf8_of(b));
+            }
+            append_caller_utf8(runs, run);
+            ASSERT_EQ(runs, one) << "from " << from << ", " << length << " bytes";
+        }
+    }
+}
+
 // The door's output and its keys on a caller's line.
 class CallerText : public DoorFixture {
 protected:
