@@ -32,6 +32,11 @@ void blank_span(Screen& s, int row, int from_col, int to_col) {
     for (int c = from_col; c <= to_col; ++c) s.at(c, row) = blank;  // outside the screen: clamped, cell by cell
 }
 
+// The glyphs go to cells that they cannot overlap, in `attr`.
+void put_glyphs(Cell* __restrict row, const char* __restrict glyphs, std::size_t n, std::uint8_t attr) {
+    for (std::size_t i = 0; i < n; ++i) row[i] = Cell{static_cast<std::uint8_t>(glyphs[i]), attr};
+}
+
 void line_feed(Screen& s) {
     if (s.cursor_y < s.window.bottom)
         ++s.cursor_y;
@@ -116,8 +121,7 @@ void screen_write_glyphs(Screen& s, std::string_view glyphs) {
         }
         const auto fit = static_cast<std::size_t>(s.window.right - s.cursor_x + 1);
         const std::size_t n = std::min(glyphs.size(), fit);
-        Cell* row = &s.memory[cell_index(s.cursor_x, s.cursor_y)];  // inside the screen: tested above
-        for (std::size_t i = 0; i < n; ++i) row[i] = Cell{static_cast<std::uint8_t>(glyphs[i]), s.attr};
+        put_glyphs(&s.memory[cell_index(s.cursor_x, s.cursor_y)], glyphs.data(), n, s.attr);  // inside: tested above
         glyphs.remove_prefix(n);
         if (n < fit) {
             s.cursor_x += static_cast<int>(n);

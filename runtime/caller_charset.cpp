@@ -47,20 +47,15 @@ std::size_t write_caller_utf8(char* const to, std::string_view cp437) {
     const char* from = cp437.data();
     const char* const end = from + cp437.size();
     while (from != end) {
-        if (end - from >= 8 && ascii_word(from)) {
-            std::memcpy(at, from, 8);
-            at += 8;
-            from += 8;
-            continue;
+        // Plain bytes as they are: eight at a time, then up to the next
+        // byte from 80h; then the glyphs from 80h that follow.
+        for (; end - from >= 8 && ascii_word(from); from += 8, at += 8) std::memcpy(at, from, 8);
+        for (; from != end && static_cast<std::uint8_t>(*from) < 0x80; ++from) *at++ = *from;
+        for (; from != end && static_cast<std::uint8_t>(*from) >= 0x80; ++from) {
+            const Glyph& g = table[static_cast<std::uint8_t>(*from) & 0x7F];
+            std::memcpy(at, g.bytes, sizeof g.bytes);  // all three: the size says how many count
+            at += g.size;
         }
-        const auto b = static_cast<std::uint8_t>(*from++);
-        if (b < 0x80) {
-            *at++ = static_cast<char>(b);
-            continue;
-        }
-        const Glyph& g = table[b & 0x7F];
-        std::memcpy(at, g.bytes, sizeof g.bytes);  // all three: the size says how many count
-        at += g.size;
     }
     return static_cast<std::size_t>(at - to);
 }

@@ -69,6 +69,23 @@ bool caller_takes_at_once(std::size_t size) {
     return serial_takes_at_once(size);
 }
 
+// `n` bytes from `from` to `to`: most of what a screen's writes gather is
+// a few bytes long, copied here in two fixed-size moves that may overlap
+// instead of a call.
+void copy_bytes(char* to, const char* from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
 // Adds `s` to the batch, in the caller's character set; it has room for
 // three bytes a byte.
 void gather(std::string_view s) {
@@ -76,7 +93,7 @@ void gather(std::string_view s) {
     if (runtime_state.caller_utf8) {
         batch_used += write_caller_utf8(to, s);
     } else {
-        std::memcpy(to, s.data(), s.size());
+        copy_bytes(to, s.data(), s.size());
         batch_used += s.size();
     }
 }
@@ -116,6 +133,7 @@ namespace {
 struct ColourChange {
     std::string sequence;
     std::uint8_t attr = 0;
+    std::string line_end;  // grey, CR LF, and this colour back: a line end's bytes
 };
 
 const ColourChange& colour_change(std::uint8_t attr) {
@@ -128,6 +146,7 @@ const ColourChange& colour_change(std::uint8_t attr) {
             ansi_local_write(scratch, state, t[a].sequence);
             t[a].attr = scratch.attr;
         }
+        for (ColourChange& c : t) c.line_end = t[color::light_grey].sequence + "\r\n" + c.sequence;
         return t;
     }();
     return changes[attr];
@@ -202,15 +221,11 @@ void door_writeln(std::string_view s) {
         // ahead of the line meanwhile.
         const ColourChange& grey = colour_change(static_cast<std::uint8_t>(color::light_grey));
         const ColourChange& back = colour_change(a);
-        std::array<char, 64> bytes{};
-        std::size_t n = grey.sequence.copy(bytes.data(), bytes.size());
-        n += std::string_view("\r\n").copy(bytes.data() + n, bytes.size() - n);
-        n += back.sequence.copy(bytes.data() + n, bytes.size() - n);
-        if (caller_takes_at_once(n)) {
+        if (caller_takes_at_once(back.line_end.size())) {
             local_colour(grey);
             local_line_end();
             local_colour(back);
-            remote_write(std::string_view(bytes.data(), n));
+            remote_write(back.line_end);
             return;
         }
     }
