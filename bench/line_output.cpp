@@ -20,7 +20,8 @@
 // read here (and thrown away, not emulated, during (b)), and headless
 // (GABBLERY_CONSOLE=none), the line alone.
 // The floor, in the same run: `cat` of a file of the menu's bytes over and
-// over, to the same kind of socket, read here the same way.
+// over, to the same kind of socket, read here the same way; the best of
+// three.
 //
 //   bench_line [throughput seconds, default 3]
 #include <fcntl.h>
@@ -37,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -335,10 +337,15 @@ int main(int argc, char** argv) {
         std::ofstream out(file, std::ios::binary);
         for (std::size_t written = 0; written < (std::size_t{256} << 20); written += menu.size()) out << menu;
     }
-    const double floor = cat_floor(file);
+    // One cat takes a tenth of a second, where a busy machine's moment
+    // shows: the best of three.
+    double cats[3] = {};
+    for (double& c : cats) c = cat_floor(file);
+    const double floor = *std::max_element(std::begin(cats), std::end(cats));
     std::printf("line: DOOR32.SYS comm type 2, SOCK_SEQPACKET socket as handle %d (one record per write)\n", handle);
-    std::printf("floor: cat of %zu menus (%zu bytes each) to the same socket = %.2f MB/s\n",
-                (std::size_t{256} << 20) / std::max<std::size_t>(1, menu.size()), menu.size(), floor / 1e6);
+    std::printf("floor: cat of %zu menus (%zu bytes each) to the same socket = %.2f MB/s (best of %.0f, %.0f, %.0f)\n",
+                (std::size_t{256} << 20) / std::max<std::size_t>(1, menu.size()), menu.size(), floor / 1e6,
+                cats[0] / 1e6, cats[1] / 1e6, cats[2] / 1e6);
     report("sysop's pty", pty, floor);
     report("headless", headless, floor);
     report("headless (charset = utf8)", utf8, floor);

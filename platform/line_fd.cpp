@@ -37,6 +37,7 @@ struct FdLine final : CallerLine {
     LineOptions options;
     int in_flags = -1, out_flags = -1;
     bool out_is_socket = false;
+    bool in_is_socket = false;
     int tty_fd = -1;  // the descriptor whose termios we set, -1 when none is a tty
     struct termios saved {};
     struct termios mode {};
@@ -63,6 +64,7 @@ struct FdLine final : CallerLine {
             if (out_flags >= 0) ::fcntl(ends.out_fd, F_SETFL, out_flags | O_NONBLOCK);
         }
         out_is_socket = is_socket(ends.out_fd);
+        in_is_socket = ends.in_fd == ends.out_fd ? out_is_socket : is_socket(ends.in_fd);
         for (const int fd : {ends.in_fd, ends.out_fd}) {
             if (tty_fd < 0 && ::isatty(fd) && ::tcgetattr(fd, &saved) == 0) tty_fd = fd;
         }
@@ -151,10 +153,17 @@ struct FdLine final : CallerLine {
         dropped = true;
     }
 
+    // A socket is read with recv: the same bytes as read, without the file
+    // layer's work on every look (most looks find nothing).
+    ssize_t read_some(std::uint8_t* buffer, std::size_t size) {
+        if (in_is_socket) return ::recv(ends.in_fd, buffer, size, 0);
+        return ::read(ends.in_fd, buffer, size);
+    }
+
     std::size_t receive(std::uint8_t* buffer, std::size_t size) override {
         std::string data, reply;
         while (!gone && data.empty()) {
-            const ssize_t n = ::read(ends.in_fd, buffer, size);
+            const ssize_t n = read_some(buffer, size);
             if (n > 0) {
                 const auto got = static_cast<std::size_t>(n);
                 if (!options.telnet) return got;
