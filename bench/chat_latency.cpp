@@ -155,6 +155,11 @@ struct Case {
     std::vector<Seat> seats;
     // All the sender does before the timed write of `text`.
     std::function<bool(Seat& from, const std::string& text)> type;
+    // A door goes on after its line (links, rings by slot) and reads its
+    // next key only when done: it types its next line as soon as one has
+    // come, so that this work is over before another setup's line.
+    bool types_ahead = false;
+    std::string typed;
     // The timed write.
     std::function<void(Seat& from, const std::string& text)> enter;
     bool clients_take_turns = false;
@@ -176,6 +181,7 @@ Case door_case(const char* name) {
         return one.shows(text, 10000);
     };
     c.enter = [](Seat& one, const std::string&) { one.send("\r"); };
+    c.types_ahead = true;
     return c;
 }
 
@@ -197,9 +203,10 @@ Case irc_case(const char* name, chat_bench::IrcServer& server) {
 
 // Line `text` of round `round` in case `c`, timed to the first byte at
 // node 2 and at the last of the others; `settle` brings every setup to
-// rest just before the timed write. The case is dropped when its line
-// never comes everywhere.
-void time_line(Case& c, int round, const std::string& text, const std::function<void()>& settle) {
+// rest just before the timed write; `next` is the case's next line. The
+// case is dropped when its line never comes everywhere.
+void time_line(Case& c, int round, const std::string& text, const std::string& next,
+               const std::function<void()>& settle) {
     const std::size_t from = c.clients_take_turns ? static_cast<std::size_t>(round) % c.seats.size() : 0;
     std::vector<Seat*> rest;
     for (std::size_t i = 0; i < c.seats.size(); ++i)
@@ -208,7 +215,7 @@ void time_line(Case& c, int round, const std::string& text, const std::function<
         const double wait = c.spacing_ms - ms_since(*c.last_sent);
         if (wait > 0) ::usleep(static_cast<useconds_t>(wait * 1000));
     }
-    if (!c.type(c.seats[from], text)) {
+    if (c.typed != text && !c.type(c.seats[from], text)) {
         c.trouble = "line " + std::to_string(round) + " could not be typed";
         return;
     }
@@ -223,6 +230,12 @@ void time_line(Case& c, int round, const std::string& text, const std::function<
     }
     c.to_two.add_round({at.front()});
     c.to_last.add_round({*std::max_element(at.begin(), at.end())});
+    if (!c.types_ahead) return;
+    if (!c.type(c.seats[from], next)) {
+        c.trouble = "line " + std::to_string(round + 1) + " could not be typed";
+        return;
+    }
+    c.typed = next;
 }
 
 // The order of the six slots in each round: each slot comes at each place
@@ -383,8 +396,9 @@ int run(int count, int lines, bool idle) {
         }
         if (!floors_failed) into.add_round(std::move(ms));
     };
+    const auto line_text = [](int round) { return "bench line " + std::to_string(round) + " end"; };
     for (int round = 0; round < lines && !floors_failed; ++round) {
-        const std::string text = "bench line " + std::to_string(round) + " end";
+        const std::string text = line_text(round);
         for (int place = 0; place < slots; ++place) {
             const int slot = slot_at(round, place);
             if (slot == 0)
@@ -392,7 +406,7 @@ int run(int count, int lines, bool idle) {
             else if (slot == 1)
                 floor_round(*wakeups, wakeup_ms);
             else if (Case& c = *cases[slot - 2]; c.live()) {
-                time_line(c, round, text, settle);
+                time_line(c, round, text, line_text(round + 1), settle);
                 if (!c.live()) std::fprintf(stderr, "%s: %s\n", c.name, c.trouble.c_str());
             }
         }
