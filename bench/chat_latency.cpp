@@ -347,7 +347,8 @@ int run(int count, int lines, bool idle) {
     Case irc_case_ptys = irc_pty ? irc_case("IRC, clients on ptys", *irc_pty) : Case{};
     Case door_ptys = door_case("door on ptys");
     Case door_lines = door_case("door on sockets");
-    const char* no_irc = have_ircd ? "the server did not answer" : "no ngircd at /usr/sbin/ngircd";
+    const std::string no_irc = have_ircd ? "the server did not answer"
+                                         : std::string("no ngircd at ") + chat_bench::ircd;
     if (!irc) irc_case_sockets.trouble = no_irc;
     if (!irc_pty) irc_case_ptys.trouble = no_irc;
     for (auto& n : nodes) {
@@ -419,7 +420,7 @@ int run(int count, int lines, bool idle) {
     row("file handoff floor:", handoff_ms);
     row("wake-up floor (" + std::to_string(count - 1) + "):", wakeup_ms);
     if (!have_ircd)
-        std::printf("  IRC: %s\n", no_irc);
+        std::printf("  IRC: %s\n", no_irc.c_str());
     else {
         case_row("IRC, clients on sockets:", irc_case_sockets, irc_case_sockets.to_last, &wakeup_ms, "floor");
         case_row("IRC, clients on ptys:", irc_case_ptys, irc_case_ptys.to_last, &wakeup_ms, "floor");
