@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/harness.hpp"
@@ -25,10 +26,13 @@ inline std::filesystem::path chat_door_config(const e2e::DoorSite& site, int n) 
     return site.dir / ("node" + std::to_string(n)) / "door.cfg";
 }
 
+using DoorEnv = std::vector<std::pair<std::string, std::string>>;
+
 // Starts node `n` (line 6 `highest_node` unless 0, then the site's) with
-// `option_lines` after line 9, and walks it into chat mode.
+// `option_lines` after line 9 and `env` in its environment, and walks it
+// into chat mode.
 inline bool enter_chat(e2e::DoorSite& site, ChatDoor& node, int n, int highest_node = 0,
-                       const std::string& option_lines = {}) {
+                       const std::string& option_lines = {}, const DoorEnv& env = {}) {
     const auto dir = site.dir / ("node" + std::to_string(n));
     std::filesystem::create_directory(dir);
     std::vector<std::string> door_sys = door_sys_lines("COM0:", "0", n, "Bench " + std::to_string(n));
@@ -41,6 +45,7 @@ inline bool enter_chat(e2e::DoorSite& site, ChatDoor& node, int n, int highest_n
     e2e::write_file(dir / "door.cfg", c.bytes());
     e2e::DoorOptions o = site.options(node.term);
     o.args = {chat_door_config(site, n).string()};
+    o.env = env;
     node.door = std::make_unique<e2e::DoorProcess>(o);
     const auto step = [&](std::string_view wait_for, const char* key) {
         if (!node.door->wait_for(node.term, wait_for)) return false;
@@ -55,11 +60,12 @@ inline bool enter_chat(e2e::DoorSite& site, ChatDoor& node, int n, int highest_n
 // the screen of the one that did not get there on standard error, when one
 // did not.
 inline std::vector<std::unique_ptr<ChatDoor>> enter_chat_all(e2e::DoorSite& site, int count, int highest_node = 0,
-                                                             const std::string& option_lines = {}) {
+                                                             const std::string& option_lines = {},
+                                                             const DoorEnv& env = {}) {
     std::vector<std::unique_ptr<ChatDoor>> doors;
     for (int n = 1; n <= count; ++n) {
         doors.push_back(std::make_unique<ChatDoor>());
-        if (!enter_chat(site, *doors.back(), n, highest_node, option_lines)) {
+        if (!enter_chat(site, *doors.back(), n, highest_node, option_lines, env)) {
             std::fprintf(stderr, "node %d did not reach chat mode\n%s\n", n, doors.back()->term.dump().c_str());
             return {};
         }

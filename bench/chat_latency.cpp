@@ -6,31 +6,24 @@
 // starts them for telnet callers. Also the CPU that an idle door uses in
 // chat mode.
 //
-// Beside it, in the same run and at the same N:
-//  - the file-handoff floor: one file handed from this process to a child
-//    that waits on inotify (temporary file, link, notification, read,
-//    delete), timed until the child says it has read it;
-//  - the wake-up floor: this process ringing N-1 sleeping children, one
-//    datagram each, timed until the last says it is awake;
-//  - IRC, where ngircd is installed: a server of its own on 127.0.0.1 with
-//    a private configuration, one client process per node in one channel,
-//    a line from one client timed until its first byte reaches each other
-//    one's terminal; once with sockets as the clients' terminals and once
-//    with pseudo-terminals; each is set against the doors on the same kind.
+// Beside them, at the same N (bench/chat_baselines.hpp): the file-handoff
+// floor, the wake-up floor of N-1 sleepers, and, where ngircd is
+// installed, IRC with one client process per node in one channel, a line
+// from one client timed until its first byte reaches each other one's
+// terminal; once with sockets as the clients' terminals and once with
+// pseudo-terminals; each is set against the doors on the same kind.
+//
+// The machine's speed drifts over seconds, so all of them run at once and
+// are interleaved: each round times one line (or floor sample) of each, in
+// an order that changes from round to round, so that all see the same
+// machine; each line is still alone in time. Beside each ratio of medians
+// is the median of the ratios of the pairs taken in the same round.
 //
 //   bench_chat [lines, default 30] [node counts, default 2,8,32,128,255]
 //   (the counts are a comma-separated list, each 2 to 255)
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <termios.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,17 +37,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/chat_baselines.hpp"
 #include "bench/chat_doors.hpp"
 #include "bench/proc_cpu.hpp"
 #include "tests/e2e/harness.hpp"
 #include "tests/e2e/line_harness.hpp"
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using chat_bench::Clock;
+using chat_bench::ms_since;
 
 using Node = ChatDoor;
 
@@ -65,324 +56,8 @@ std::string load_average() {
     return one + " " + five + " " + fifteen;
 }
 
-// The file-handoff floor: `lines` one-way handoffs of a three-line file to a child.
-std::vector<double> handoff_floor(const std::filesystem::path& dir, int lines) {
-    std::filesystem::create_directory(dir);
-    int back[2];
-    if (::pipe(back) != 0) return {};
-    const int watch = ::inotify_init1(IN_CLOEXEC);
-    ::inotify_add_watch(watch, dir.c_str(), IN_CREATE | IN_MOVED_TO);
-    const std::string target = (dir / "Msg2.1").string();
-    const std::string temp = (dir / ".handoff.tmp").string();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(back[0]);
-        alignas(inotify_event) char events[4096];
-        for (int i = 0; i < lines; ++i) {
-            for (;;) {  // woken by the temporary file too: look for the target
-                if (::read(watch, events, sizeof events) <= 0) ::_exit(1);
-                const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0) continue;
-                char text[512];
-                const ssize_t n = ::read(fd, text, sizeof text);
-                ::close(fd);
-                ::unlink(target.c_str());
-                if (n > 0 && ::write(back[1], "x", 1) != 1) ::_exit(1);
-                break;
-            }
-        }
-        ::_exit(0);
-    }
-    ::close(back[1]);
-    ::close(watch);
-    std::vector<double> ms;
-    const std::string bytes = "Bench 1\r\nLocal Logon\r\nbench line 0 end\r\n";
-    for (int i = 0; i < lines; ++i) {
-        ::usleep(2000);
-        const auto start = Clock::now();
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) break;
-        ::close(fd);
-        if (::link(temp.c_str(), target.c_str()) != 0) break;
-        ::unlink(temp.c_str());
-        char c;
-        if (::read(back[0], &c, 1) != 1) break;
-        ms.push_back(ms_since(start));
-    }
-    ::close(back[0]);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    return ms;
-}
-
-// The wake-up floor: `rounds` times, one datagram to each of `sleepers`
-// children blocked on their own socket; each says on a shared pipe that it
-// woke. Timed until the last has said so.
-std::vector<double> wakeup_floor(int sleepers, int rounds) {
-    int back[2];
-    if (::pipe(back) != 0) return {};
-    std::vector<int> bells;
-    std::vector<pid_t> children;
-    for (int i = 0; i < sleepers; ++i) {
-        int pair[2];
-        if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair) != 0) break;
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(back[0]);
-            ::close(pair[0]);
-            for (int b : bells) ::close(b);
-            char ring[64];
-            while (::recv(pair[1], ring, sizeof ring, 0) > 0)
-                if (::write(back[1], "x", 1) != 1) ::_exit(1);
-            ::_exit(0);
-        }
-        ::close(pair[1]);
-        bells.push_back(pair[0]);
-        children.push_back(child);
-    }
-    ::close(back[1]);
-    std::vector<double> ms;
-    if (static_cast<int>(bells.size()) == sleepers) {
-        for (int i = 0; i < rounds; ++i) {
-            ::usleep(2000);
-            const auto start = Clock::now();
-            for (int b : bells) ::send(b, "Msg2.1", 6, 0);
-            int woken = 0;
-            char got[256];
-            while (woken < sleepers) {
-                const ssize_t n = ::read(back[0], got, sizeof got);
-                if (n <= 0) break;
-                woken += static_cast<int>(n);
-            }
-            if (woken < sleepers) break;
-            ms.push_back(ms_since(start));
-        }
-    }
-    for (int b : bells) ::close(b);
-    ::close(back[0]);
-    for (pid_t c : children) ::kill(c, SIGKILL);  // a datagram socket has no end of file
-    for (pid_t c : children) ::waitpid(c, nullptr, 0);
-    return ms;
-}
-
-// IRC: an ngircd of this run's own with one client per node in one channel.
-class IrcServer {
-public:
-    // Each client's terminal is a pseudo-terminal where `ptys`, else a socket.
-    static std::optional<IrcServer> start(const std::filesystem::path& dir, int clients, bool ptys);
-    IrcServer(IrcServer&& other) noexcept
-        : pid_(std::exchange(other.pid_, -1)), clients_(std::move(other.clients_)), relays_(std::move(other.relays_)) {}
-    IrcServer& operator=(IrcServer&&) = delete;
-    ~IrcServer() {
-        for (int fd : clients_) ::close(fd);
-        for (pid_t relay : relays_) ::waitpid(relay, nullptr, 0);
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    // One line from client `from`, timed until it reaches the last of the
-    // others (the first byte of it at each).
-    std::optional<double> line(std::size_t from, const std::string& text);
-
-private:
-    IrcServer() = default;
-    pid_t pid_ = -1;
-    std::vector<int> clients_;  // each client's terminal
-    std::vector<pid_t> relays_;
-};
-
-const char* const ircd = "/usr/sbin/ngircd";
-
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
-
-int connect_to(int port, int limit_ms) {
-    const auto start = Clock::now();
-    while (ms_since(start) < limit_ms) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-            const int on = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            return fd;
-        }
-        ::close(fd);
-        ::usleep(10000);
-    }
-    return -1;
-}
-
-// Sockets and pseudo-terminals alike (SIGPIPE is ignored).
-bool send_all(int fd, const std::string& s) {
-    return ::write(fd, s.data(), s.size()) == static_cast<ssize_t>(s.size());
-}
-
-// Reads from `fd` until `want` has come, within `limit_ms`.
-bool read_until(int fd, std::string_view want, int limit_ms) {
-    std::string got;
-    const auto start = Clock::now();
-    while (got.find(want) == std::string::npos) {
-        pollfd p{fd, POLLIN, 0};
-        const int left = limit_ms - static_cast<int>(ms_since(start));
-        if (left <= 0 || ::poll(&p, 1, left) <= 0) return false;
-        char buf[4096];
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) return false;
-        got.append(buf, static_cast<std::size_t>(n));
-        if (got.size() > 65536) got.erase(0, got.size() - 1024);
-    }
-    return true;
-}
-
-void drain_terminal(int fd) {
-    char buf[4096];
-    pollfd p{fd, POLLIN, 0};
-    while (::poll(&p, 1, 0) > 0 && ::read(fd, buf, sizeof buf) > 0) {
-    }
-}
-
-// A terminal for an IRC client: a socket pair, or a pseudo-terminal in raw
-// mode as each door has. Returns {this process's end, the client's end}.
-std::optional<std::pair<int, int>> client_terminal(bool pty) {
-    if (!pty) {
-        int term[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, term) != 0) return std::nullopt;
-        return std::pair{term[0], term[1]};
-    }
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0) return std::nullopt;
-    const char* name = ::grantpt(master) == 0 && ::unlockpt(master) == 0 ? ::ptsname(master) : nullptr;
-    const int slave = name ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
-    termios mode{};
-    if (slave < 0 || ::tcgetattr(slave, &mode) != 0) {
-        ::close(master);
-        if (slave >= 0) ::close(slave);
-        return std::nullopt;
-    }
-    ::cfmakeraw(&mode);
-    ::tcsetattr(slave, TCSANOW, &mode);
-    return std::pair{master, slave};
-}
-
-std::optional<IrcServer> IrcServer::start(const std::filesystem::path& dir, int clients, bool ptys) {
-    if (::access(ircd, X_OK) != 0) return std::nullopt;
-    std::filesystem::create_directories(dir / "conf.d");
-    const int port = free_port();
-    if (port < 0) return std::nullopt;
-    std::ostringstream conf;
-    conf << "[Global]\nName = bench.invalid\nInfo = bench\nListen = 127.0.0.1\nPorts = " << port
-         << "\nPidFile = " << (dir / "pid").string()
-         << "\nMotdPhrase = bench\nIncludeDir = " << (dir / "conf.d").string() << "\nServerUID = " << ::getuid()
-         << "\nServerGID = " << ::getgid()
-         << "\n[Limits]\nMaxConnections = 0\nMaxConnectionsIP = 0\nMaxJoins = 0\nPingTimeout = 3600\n"
-            "PongTimeout = 3600\n[Options]\nDNS = no\nIdent = no\nPAM = no\n";
-    e2e::write_file(dir / "ngircd.conf", conf.str());
-    IrcServer server;
-    server.pid_ = ::fork();
-    if (server.pid_ == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        const std::string conf_path = (dir / "ngircd.conf").string();
-        ::execl(ircd, ircd, "--nodaemon", "--config", conf_path.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    // All register at once: the server takes its time over each.
-    std::vector<int> connected;
-    for (int i = 0; i < clients; ++i) {
-        const int fd = connect_to(port, 5000);
-        if (fd < 0) return std::nullopt;
-        connected.push_back(fd);
-        const std::string nick = "node" + std::to_string(i + 1);
-        if (!send_all(fd, "NICK " + nick + "\r\nUSER bench 0 * :Bench\r\n")) return std::nullopt;
-    }
-    for (int fd : connected)
-        if (!read_until(fd, " 001 ", 30000) || !send_all(fd, "JOIN #bench\r\n")) return std::nullopt;
-    for (int fd : connected)
-        if (!read_until(fd, " 366 ", 30000)) return std::nullopt;
-    for (int fd : connected) {
-        // Each node's client is a process of its own, as each door is: it
-        // passes what the server sends to its terminal (here a socket to
-        // this process) and what is typed to the server.
-        const auto ends = client_terminal(ptys);
-        if (!ends) return std::nullopt;
-        const int term[2] = {ends->first, ends->second};
-        const pid_t client = ::fork();
-        if (client == 0) {
-            ::close(term[0]);
-            for (int other : server.clients_) ::close(other);
-            for (int other : connected)
-                if (other != fd) ::close(other);
-            pollfd both[2] = {{fd, POLLIN, 0}, {term[1], POLLIN, 0}};
-            char buf[4096];
-            for (;;) {
-                if (::poll(both, 2, -1) < 0) ::_exit(1);
-                for (int k = 0; k < 2; ++k) {
-                    if (!both[k].revents) continue;
-                    const ssize_t n = ::read(both[k].fd, buf, sizeof buf);
-                    if (n <= 0 || ::write(both[1 - k].fd, buf, static_cast<std::size_t>(n)) != n) ::_exit(0);
-                }
-            }
-        }
-        ::close(fd);
-        ::close(term[1]);
-        if (client < 0) return std::nullopt;
-        server.clients_.push_back(term[0]);
-        server.relays_.push_back(client);
-    }
-    // The server holds back a client's commands for a while after it joins.
-    ::usleep(1500000);
-    for (int fd : server.clients_) drain_terminal(fd);
-    return server;
-}
-
-std::optional<double> IrcServer::line(std::size_t from, const std::string& text) {
-    const int sender = clients_[from % clients_.size()];
-    std::vector<int> rest;
-    for (int fd : clients_)
-        if (fd != sender) rest.push_back(fd);
-    for (int fd : rest) drain_terminal(fd);
-    const std::string bytes = "PRIVMSG #bench :" + text + "\r\n";
-    const auto start = Clock::now();
-    if (!send_all(sender, bytes)) return std::nullopt;
-    std::vector<pollfd> fds;
-    for (int fd : rest) fds.push_back({fd, POLLIN, 0});
-    std::size_t waiting = fds.size();
-    double last = 0;
-    while (waiting > 0) {
-        if (::poll(fds.data(), fds.size(), 10000) <= 0) return std::nullopt;
-        const double ms = ms_since(start);
-        for (pollfd& p : fds)
-            if (p.fd >= 0 && p.revents) {
-                last = ms;
-                --waiting;
-                p.fd = -1;
-            }
-    }
-    // The whole line at each before the next is sent.
-    for (int fd : rest)
-        if (!read_until(fd, text, 10000)) return std::nullopt;
-    return last;
-}
-
-// A door's caller as this process sees it: where the door's bytes arrive,
-// typing to it, waiting until its screen shows a text, reading what came.
+// A caller as this process sees it: where the bytes for it arrive, typing
+// for it, waiting until its terminal shows a text, reading what came.
 struct Seat {
     int fd;
     std::function<void(const std::string&)> send;
@@ -393,8 +68,8 @@ struct Seat {
 // Waits for the first byte at each of `watched` after `start`, then until
 // `text` shows on each; the times in ms of the first bytes, or negative for
 // one that never showed the text within `limit_ms`. While first bytes are
-// awaited nothing is read or emulated, as for the IRC clients, so that this
-// process's own work on one terminal does not delay the time of the next.
+// awaited nothing is read or emulated, so that this process's own work on
+// one terminal does not delay the time of the next.
 std::vector<double> time_arrival(const std::vector<Seat*>& watched, const std::string& text, Clock::time_point start,
                                  int limit_ms) {
     std::vector<double> first(watched.size(), -1.0);
@@ -419,36 +94,6 @@ std::vector<double> time_arrival(const std::vector<Seat*>& watched, const std::s
     return first;
 }
 
-// `lines` lines from the first seat, each timed to the first byte at the
-// second and at the last of the others to get it; empty if one never came.
-std::pair<std::vector<double>, std::vector<double>> time_lines(std::vector<Seat>& seats, int lines) {
-    Seat& one = seats.front();
-    std::vector<Seat*> rest;
-    for (std::size_t i = 1; i < seats.size(); ++i) rest.push_back(&seats[i]);
-    std::vector<double> to_two, to_last;
-    for (int i = 0; i < lines; ++i) {
-        const std::string text = "bench line " + std::to_string(i) + " end";
-        one.send("b");
-        if (!one.shows("Type Message", 10000)) return {};
-        one.send(text.substr(1));
-        if (!one.shows(text, 10000)) return {};
-        // Each line is timed alone: every node has shown the last one and
-        // settled before the next is sent.
-        ::usleep(20000);
-        for (Seat& s : seats) s.drain();
-        const auto start = Clock::now();
-        one.send("\r");
-        const auto at = time_arrival(rest, text, start, 60000);
-        if (std::any_of(at.begin(), at.end(), [](double ms) { return ms < 0; })) {
-            std::fprintf(stderr, "line %d never arrived everywhere\n", i);
-            return {};
-        }
-        to_two.push_back(at.front());
-        to_last.push_back(*std::max_element(at.begin(), at.end()));
-    }
-    return {to_two, to_last};
-}
-
 // A door on a socket line, headless, as a BBS starts it for a telnet
 // caller: DOOR32.SYS comm type 2 with the socket inherited as handle 7.
 struct LineNode {
@@ -456,7 +101,7 @@ struct LineNode {
     std::unique_ptr<e2e::LineDoor> door;
 };
 
-bool enter_chat_on_line(e2e::DoorSite& site, LineNode& node, int n, int count) {
+bool enter_chat_on_line(e2e::DoorSite& site, LineNode& node, int n, int count, const DoorEnv& env) {
     const auto dir = site.dir / ("line" + std::to_string(n));
     std::filesystem::create_directory(dir);
     const std::string name = "Bench " + std::to_string(n);
@@ -470,7 +115,8 @@ bool enter_chat_on_line(e2e::DoorSite& site, LineNode& node, int n, int count) {
     e2e::LineDoorOptions o;
     o.args = {(dir / "door.cfg").string()};
     o.cwd = site.dir.path;
-    o.env = {{"GABBLERY_CONSOLE", "none"}};
+    o.env = env;
+    o.env.emplace_back("GABBLERY_CONSOLE", "none");
     o.inherit = {{e2e::door32_handle, node.caller.door_fd()}};
     node.door = std::make_unique<e2e::LineDoor>(o, std::vector<e2e::CallerSide*>{&node.caller});
     node.caller.release_door_end();
@@ -483,134 +129,323 @@ bool enter_chat_on_line(e2e::DoorSite& site, LineNode& node, int n, int count) {
            step("Please enter your choice", "3") && step("You have entered Chat Mode", "");
 }
 
-struct Figures {
-    std::vector<double> door_two, door_last, wakeups, irc;
+// A runtime directory of its own for one set of doors, so that the doors
+// of one setup never meet those of another.
+DoorEnv own_runtime_dir(const e2e::DoorSite& site) {
+    const auto dir = site.dir / "run";
+    std::filesystem::create_directory(dir);
+    ::chmod(dir.c_str(), 0700);
+    return {{"GABBLERY_RUNTIME_DIR", dir.string()}};
+}
+
+// Timings in ms: `all` of them, and one for each round (the median of the
+// round's where it takes several) to pair with others of the same round.
+struct Series {
+    std::vector<double> all, per_round;
+    void add_round(std::vector<double> ms) {
+        all.insert(all.end(), ms.begin(), ms.end());
+        per_round.push_back(percentile(std::move(ms), 0.5));
+    }
 };
 
-void row(const char* what, const std::vector<double>& v, const std::vector<double>& against, const char* name) {
-    const double median = percentile(v, 0.5), p99 = percentile(v, 0.99);
-    std::printf("  %-26s median %8.3f ms, 99th %8.3f ms, worst %8.3f ms", what, median, p99, percentile(v, 1.0));
-    if (!against.empty() && &v != &against)
-        std::printf("  (%5.2f x / %5.2f x %s)", median / percentile(against, 0.5), p99 / percentile(against, 0.99),
-                    name);
+// One of the four setups: its callers' terminals, how a line is typed on
+// them, and what it measured.
+struct Case {
+    const char* name;
+    std::vector<Seat> seats;
+    // All the sender does before the timed write of `text`.
+    std::function<bool(Seat& from, const std::string& text)> type;
+    // A door goes on after its line (links, rings by slot) and reads its
+    // next key only when done: it types its next line as soon as one has
+    // come, so that this work is over before another setup's line.
+    bool types_ahead = false;
+    std::string typed;
+    // The timed write.
+    std::function<void(Seat& from, const std::string& text)> enter;
+    bool clients_take_turns = false;
+    // The least time between two lines of this case.
+    int spacing_ms = 0;
+    std::optional<Clock::time_point> last_sent;
+    Series to_two, to_last;
+    std::string trouble;  // why it has no figures: its setup did not start or a line never came
+    bool live() const { return trouble.empty(); }
+};
+
+Case door_case(const char* name) {
+    Case c;
+    c.name = name;
+    c.type = [](Seat& one, const std::string& text) {
+        one.send("b");
+        if (!one.shows("Type Message", 10000)) return false;
+        one.send(text.substr(1));
+        return one.shows(text, 10000);
+    };
+    c.enter = [](Seat& one, const std::string&) { one.send("\r"); };
+    c.types_ahead = true;
+    return c;
+}
+
+Case irc_case(const char* name, chat_bench::IrcServer& server) {
+    Case c;
+    c.name = name;
+    for (int fd : server.terminals())
+        c.seats.push_back({fd, [fd](const std::string& b) { chat_bench::send_all(fd, b); },
+                           [fd](const std::string& text, int ms) { return chat_bench::read_until(fd, text, ms); },
+                           [fd] { chat_bench::drain_terminal(fd); }});
+    c.type = [](Seat&, const std::string&) { return true; };
+    c.enter = [](Seat& from, const std::string& text) { from.send(chat_bench::IrcServer::line_bytes(text)); };
+    // The server holds back a client that sends more than a few lines a
+    // second, for a second: the clients take turns, and lines are spaced.
+    c.clients_take_turns = true;
+    c.spacing_ms = 120;
+    return c;
+}
+
+// Line `text` of round `round` in case `c`, timed to the first byte at
+// node 2 and at the last of the others; `settle` brings every setup to
+// rest just before the timed write; `next` is the case's next line. The
+// case is dropped when its line never comes everywhere.
+void time_line(Case& c, int round, const std::string& text, const std::string& next,
+               const std::function<void()>& settle) {
+    const std::size_t from = c.clients_take_turns ? static_cast<std::size_t>(round) % c.seats.size() : 0;
+    std::vector<Seat*> rest;
+    for (std::size_t i = 0; i < c.seats.size(); ++i)
+        if (i != from) rest.push_back(&c.seats[i]);
+    if (c.last_sent) {
+        const double wait = c.spacing_ms - ms_since(*c.last_sent);
+        if (wait > 0) ::usleep(static_cast<useconds_t>(wait * 1000));
+    }
+    if (c.typed != text && !c.type(c.seats[from], text)) {
+        c.trouble = "line " + std::to_string(round) + " could not be typed";
+        return;
+    }
+    settle();
+    const auto start = Clock::now();
+    c.enter(c.seats[from], text);
+    c.last_sent = start;
+    const auto at = time_arrival(rest, text, start, 60000);
+    if (std::any_of(at.begin(), at.end(), [](double ms) { return ms < 0; })) {
+        c.trouble = "line " + std::to_string(round) + " never arrived everywhere";
+        return;
+    }
+    c.to_two.add_round({at.front()});
+    c.to_last.add_round({*std::max_element(at.begin(), at.end())});
+    if (!c.types_ahead) return;
+    if (!c.type(c.seats[from], next)) {
+        c.trouble = "line " + std::to_string(round + 1) + " could not be typed";
+        return;
+    }
+    c.typed = next;
+}
+
+// The order of the six slots in each round: each slot comes at each place
+// and after each other slot equally often (a balanced Latin square), so
+// none is always first or always follows the same one.
+constexpr int slots = 6;
+int slot_at(int round, int place) {
+    constexpr int first_row[slots] = {0, 1, 5, 2, 4, 3};
+    return (first_row[place] + round) % slots;
+}
+
+// The median of a[i] / b[i] over the rounds both have, and in how many a[i] < b[i].
+struct Paired {
+    double ratio = 0;
+    int ahead = 0, rounds = 0;
+};
+Paired paired(const Series& a, const Series& b) {
+    Paired p;
+    std::vector<double> ratios;
+    const std::size_t n = std::min(a.per_round.size(), b.per_round.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (b.per_round[i] <= 0) continue;
+        ratios.push_back(a.per_round[i] / b.per_round[i]);
+        p.ahead += a.per_round[i] < b.per_round[i] ? 1 : 0;
+    }
+    p.rounds = static_cast<int>(ratios.size());
+    p.ratio = percentile(ratios, 0.5);
+    return p;
+}
+
+void row(const std::string& what, const Series& v, const Series* against = nullptr, const char* name = "",
+         bool ahead = false) {
+    const double median = percentile(v.all, 0.5), p99 = percentile(v.all, 0.99);
+    std::printf("  %-26s median %8.3f ms, 99th %8.3f ms, worst %8.3f ms", what.c_str(), median, p99,
+                percentile(v.all, 1.0));
+    if (against && !against->all.empty()) {
+        const Paired p = paired(v, *against);
+        std::printf("  (%5.2f x / %5.2f x %s, paired %5.2f x", median / percentile(against->all, 0.5),
+                    p99 / percentile(against->all, 0.99), name, p.ratio);
+        if (ahead) std::printf(", ahead in %d of %d", p.ahead, p.rounds);
+        std::printf(")");
+    }
     std::printf("\n");
 }
 
-int run(int count, int lines, bool measure_idle) {
-    std::printf("%d nodes, %d lines from node 1; load average %s\n", count, lines, load_average().c_str());
-    std::fflush(stdout);
-    e2e::DoorSite site;
-    const std::vector<double> handoff = handoff_floor(site.dir / "floor", std::max(lines, 200));
-    const std::vector<double> wakeups = wakeup_floor(count - 1, std::max(lines, 200));
-    if (handoff.empty() || wakeups.empty()) {
-        std::fprintf(stderr, "the floors could not be measured\n");
-        return 1;
-    }
-    // IRC clients on sockets as their terminals, and on pseudo-terminals
-    // as the doors are: what a terminal costs shows beside what the server does.
-    bool irc_failed = false;
-    const auto irc_run = [&](bool ptys) {
-        std::vector<double> ms;
-        auto server = IrcServer::start(site.dir / (ptys ? "irc-pty" : "irc"), count, ptys);
-        if (!server) {
-            irc_failed = irc_failed || ::access(ircd, X_OK) == 0;
-            return ms;
-        }
-        for (int i = 0; i < std::max(lines, 50); ++i) {
-            // The server holds back a client that sends more than a few
-            // lines a second, for a second: the clients take turns.
-            ::usleep(120000);
-            const auto one = server->line(static_cast<std::size_t>(i), "bench line " + std::to_string(i) + " end");
-            if (!one) {
-                irc_failed = true;
-                return std::vector<double>{};
-            }
-            ms.push_back(*one);
-        }
-        return ms;
-    };
-    const std::vector<double> irc = irc_run(false);
-    const std::vector<double> irc_pty = irc.empty() ? std::vector<double>{} : irc_run(true);
+// A case's figures, or why it has none.
+void case_row(const std::string& what, const Case& c, const Series& v, const Series* against = nullptr,
+              const char* name = "", bool ahead = false) {
+    if (c.live())
+        row(what, v, against, name, ahead);
+    else
+        std::printf("  %-26s %s\n", what.c_str(), c.trouble.c_str());
+}
 
-    const std::vector<std::unique_ptr<Node>> nodes = enter_chat_all(site, count, count);
-    if (nodes.empty()) return 1;
-    std::vector<Seat> seats;
-    for (auto& n : nodes) {
-        Node* node = n.get();
-        seats.push_back({node->term.master_fd(), [node](const std::string& b) { node->term.send(b); },
-                         [node](const std::string& text, int ms) {
-                             return static_cast<bool>(node->door->wait_for(node->term, text, ms));
-                         },
-                         [node] { node->term.drain(); }});
-    }
-    const auto [to_two, to_last] = time_lines(seats, lines);
-    if (to_last.empty()) return 1;
+void measure_idle(const std::vector<std::unique_ptr<Node>>& nodes) {
     const auto drain_all = [&] {
         for (auto& n : nodes) n->term.drain();
     };
+    for (int round = 0; round < 4; ++round) {
+        drain_all();
+        ::usleep(50000);
+    }
+    long before = 0;
+    for (auto& n : nodes) before += cpu_ticks(n->door->pid());
+    const auto idle_start = Clock::now();
+    while (Clock::now() - idle_start < std::chrono::seconds(10)) {
+        ::usleep(100000);
+        drain_all();
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - idle_start).count();
+    long ticks = -before;
+    for (auto& n : nodes) ticks += cpu_ticks(n->door->pid());
+    const auto count = static_cast<double>(nodes.size());
+    std::printf("idle in chat mode: %ld CPU ticks for %zu doors in %.1f s = %.4f %% of one CPU each\n", ticks,
+                nodes.size(), wall,
+                100.0 * static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / wall / count);
+}
 
+int run(int count, int lines, bool idle) {
+    std::printf("%d nodes, %d lines from node 1, interleaved; load average %s\n", count, lines, load_average().c_str());
+    std::fflush(stdout);
+    e2e::DoorSite site, line_site;
+    // Every setup first, so that the rounds find them all running.
+    auto handoff = std::make_unique<chat_bench::HandoffFloor>(site.dir / "floor");
+    auto wakeups = std::make_unique<chat_bench::WakeupFloor>(count - 1);
+    // IRC clients on sockets as their terminals, and on pseudo-terminals
+    // as the doors are: what a terminal costs shows beside what the server does.
+    const bool have_ircd = ::access(chat_bench::ircd, X_OK) == 0;
+    const auto start_irc = [&](const char* dir, bool ptys) {
+        return have_ircd ? chat_bench::IrcServer::start(site.dir / dir, count, ptys) : std::nullopt;
+    };
+    std::optional<chat_bench::IrcServer> irc = start_irc("irc", false), irc_pty = start_irc("irc-pty", true);
+
+    const std::vector<std::unique_ptr<Node>> nodes = enter_chat_all(site, count, count, {}, own_runtime_dir(site));
     // The same on socket lines, each door on a directory of its own site.
-    e2e::DoorSite line_site;
     std::vector<std::unique_ptr<LineNode>> line_nodes;
-    std::vector<Seat> line_seats;
+    const DoorEnv line_env = own_runtime_dir(line_site);
     for (int n = 1; n <= count; ++n) {
         line_nodes.push_back(std::make_unique<LineNode>());
-        LineNode* node = line_nodes.back().get();
-        if (!enter_chat_on_line(line_site, *node, n, count)) {
-            std::fprintf(stderr, "line node %d did not reach chat mode\n%s\n", n, node->caller.view().dump().c_str());
-            return 1;
+        if (!enter_chat_on_line(line_site, *line_nodes.back(), n, count, line_env)) {
+            std::fprintf(stderr, "line node %d did not reach chat mode\n%s\n", n,
+                         line_nodes.back()->caller.view().dump().c_str());
+            line_nodes.clear();
+            break;
         }
-        line_seats.push_back({node->caller.fd(), [node](const std::string& b) { node->caller.send(b); },
-                              [node](const std::string& text, int ms) {
-                                  return static_cast<bool>(
-                                      node->door->wait_for([&] { return node->caller.view().contains(text); }, ms));
-                              },
-                              [node] { node->caller.drain(); }});
     }
-    const auto [line_to_two, line_to_last] = time_lines(line_seats, lines);
-    if (line_to_last.empty()) return 1;
-    line_seats.clear();
-    line_nodes.clear();
 
-    row("file handoff floor:", handoff, {}, "");
-    row(("wake-up floor (" + std::to_string(count - 1) + "):").c_str(), wakeups, {}, "");
-    if (!irc.empty()) {
-        row("IRC, clients on sockets:", irc, wakeups, "floor");
-        row("IRC, clients on ptys:", irc_pty, wakeups, "floor");
-    } else
-        std::printf("  IRC: %s\n", irc_failed ? "the server did not answer" : "no ngircd at /usr/sbin/ngircd");
-    row("door on ptys, to node 2:", to_two, handoff, "handoff");
-    row("door on ptys, to the last:", to_last, wakeups, "floor");
-    row("door on sockets, node 2:", line_to_two, handoff, "handoff");
-    row("door on sockets, the last:", line_to_last, wakeups, "floor");
+    Case irc_case_sockets = irc ? irc_case("IRC, clients on sockets", *irc) : Case{};
+    Case irc_case_ptys = irc_pty ? irc_case("IRC, clients on ptys", *irc_pty) : Case{};
+    Case door_ptys = door_case("door on ptys");
+    Case door_lines = door_case("door on sockets");
+    const std::string no_irc = have_ircd ? "the server did not answer"
+                                         : std::string("no ngircd at ") + chat_bench::ircd;
+    if (!irc) irc_case_sockets.trouble = no_irc;
+    if (!irc_pty) irc_case_ptys.trouble = no_irc;
+    for (auto& n : nodes) {
+        Node* node = n.get();
+        door_ptys.seats.push_back({node->term.master_fd(), [node](const std::string& b) { node->term.send(b); },
+                                   [node](const std::string& text, int ms) {
+                                       return static_cast<bool>(node->door->wait_for(node->term, text, ms));
+                                   },
+                                   [node] { node->term.drain(); }});
+    }
+    if (nodes.empty()) door_ptys.trouble = "the doors did not reach chat mode";
+    for (auto& n : line_nodes) {
+        LineNode* node = n.get();
+        door_lines.seats.push_back(
+            {node->caller.fd(), [node](const std::string& b) { node->caller.send(b); },
+             [node](const std::string& text, int ms) {
+                 return static_cast<bool>(node->door->wait_for([&] { return node->caller.view().contains(text); }, ms));
+             },
+             [node] { node->caller.drain(); }});
+    }
+    if (line_nodes.empty()) door_lines.trouble = "the doors did not reach chat mode";
+
+    Case* const cases[] = {&irc_case_sockets, &irc_case_ptys, &door_ptys, &door_lines};
+    // Each line is timed alone: every node of every setup has shown the
+    // last one and settled before the next is written.
+    const auto settle = [&] {
+        ::usleep(20000);
+        for (Case* c : cases)
+            if (c->live())
+                for (Seat& s : c->seats) s.drain();
+    };
+    // The floors take several samples a round where the lines are few.
+    const int floor_samples = std::max(1, (200 + lines - 1) / lines);
+    Series handoff_ms, wakeup_ms;
+    bool floors_failed = false;
+    const auto floor_round = [&](auto& floor, Series& into) {
+        settle();
+        std::vector<double> ms;
+        for (int k = 0; k < floor_samples && !floors_failed; ++k) {
+            if (k > 0) ::usleep(2000);
+            const auto one = floor.sample();
+            if (one)
+                ms.push_back(*one);
+            else
+                floors_failed = true;
+        }
+        if (!floors_failed) into.add_round(std::move(ms));
+    };
+    const auto line_text = [](int round) { return "bench line " + std::to_string(round) + " end"; };
+    for (int round = 0; round < lines && !floors_failed; ++round) {
+        const std::string text = line_text(round);
+        for (int place = 0; place < slots; ++place) {
+            const int slot = slot_at(round, place);
+            if (slot == 0)
+                floor_round(*handoff, handoff_ms);
+            else if (slot == 1)
+                floor_round(*wakeups, wakeup_ms);
+            else if (Case& c = *cases[slot - 2]; c.live()) {
+                time_line(c, round, text, line_text(round + 1), settle);
+                if (!c.live()) std::fprintf(stderr, "%s: %s\n", c.name, c.trouble.c_str());
+            }
+        }
+    }
+    if (floors_failed) {
+        std::fprintf(stderr, "the floors could not be measured\n");
+        return 1;
+    }
+
+    row("file handoff floor:", handoff_ms);
+    row("wake-up floor (" + std::to_string(count - 1) + "):", wakeup_ms);
+    if (!have_ircd)
+        std::printf("  IRC: %s\n", no_irc.c_str());
+    else {
+        case_row("IRC, clients on sockets:", irc_case_sockets, irc_case_sockets.to_last, &wakeup_ms, "floor");
+        case_row("IRC, clients on ptys:", irc_case_ptys, irc_case_ptys.to_last, &wakeup_ms, "floor");
+    }
+    case_row("door on ptys, to node 2:", door_ptys, door_ptys.to_two, &handoff_ms, "handoff");
+    case_row("door on ptys, to the last:", door_ptys, door_ptys.to_last, &wakeup_ms, "floor");
+    case_row("door on sockets, node 2:", door_lines, door_lines.to_two, &handoff_ms, "handoff");
+    case_row("door on sockets, the last:", door_lines, door_lines.to_last, &wakeup_ms, "floor");
     // Like for like: the doors and the IRC clients on the same kind of terminal.
-    if (!irc.empty()) {
-        row("door / IRC, both on ptys:", to_last, irc_pty, "IRC");
-        row("door / IRC, both sockets:", line_to_last, irc, "IRC");
-    }
+    if (door_ptys.live() && irc_case_ptys.live())
+        row("door / IRC, both on ptys:", door_ptys.to_last, &irc_case_ptys.to_last, "IRC", true);
+    if (door_lines.live() && irc_case_sockets.live())
+        row("door / IRC, both sockets:", door_lines.to_last, &irc_case_sockets.to_last, "IRC", true);
     std::printf("  load average after: %s\n", load_average().c_str());
-
-    if (measure_idle) {
-        for (int round = 0; round < 4; ++round) {
-            drain_all();
-            ::usleep(50000);
-        }
-        long before = 0;
-        for (auto& n : nodes) before += cpu_ticks(n->door->pid());
-        const auto idle_start = Clock::now();
-        while (Clock::now() - idle_start < std::chrono::seconds(10)) {
-            ::usleep(100000);
-            drain_all();
-        }
-        const double wall = std::chrono::duration<double>(Clock::now() - idle_start).count();
-        long ticks = -before;
-        for (auto& n : nodes) ticks += cpu_ticks(n->door->pid());
-        std::printf("idle in chat mode: %ld CPU ticks for %d doors in %.1f s = %.4f %% of one CPU each\n", ticks, count,
-                    wall,
-                    100.0 * static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / wall / count);
-    }
     std::fflush(stdout);
-    return 0;
+
+    // The CPU of idle doors is measured with nothing else running.
+    line_nodes.clear();
+    irc.reset();
+    irc_pty.reset();
+    handoff.reset();
+    wakeups.reset();
+    if (idle && door_ptys.live()) measure_idle(nodes);
+    std::fflush(stdout);
+    return door_ptys.live() && door_lines.live() ? 0 : 1;
 }
 
 std::vector<int> node_counts(const char* list) {

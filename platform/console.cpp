@@ -155,8 +155,10 @@ void console_trust_keyboard() { console().sysop_known = console().terminal != nu
 std::uint8_t console_read_key() {
     LocalConsole& con = console();
     console_show();  // a question on the console, before any line (a local logon)
-    console_flush();
-    while (!console_key_waiting()) {
+    // A key already taken from the terminal is answered at once; what it
+    // changes is drawn before the next wait, as every wait draws first.
+    if (con.keys.empty()) console_flush();
+    while (con.keys.empty() && !console_key_waiting()) {
         const int timeout = con.pending.empty() ? -1 : esc_quiet_ms;
         wait_for_activity(timeout);
     }

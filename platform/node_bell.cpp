@@ -23,6 +23,7 @@ namespace {
 int& bell_fd = platform_records().bell.fd;
 std::string& bell_path = platform_records().bell.path;
 BellRings& heard = platform_records().bell.heard;
+unsigned& own_uid = platform_records().bell.own_uid;
 // A socket connected to each bell rung before, by path: a ring is then one
 // send, without looking the name up in a directory that the woken
 // recipients are changing at that moment. At most descriptors_cache_cap are
@@ -86,7 +87,7 @@ ssize_t receive(int fd, char* buffer, std::size_t size, bool& own_user) {
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) {
             ucred who{};
             std::memcpy(&who, CMSG_DATA(c), sizeof who);
-            own_user = who.uid == ::geteuid();
+            own_user = who.uid == own_uid;
         }
     return n;
 }
@@ -153,6 +154,7 @@ int bell_open(std::string_view path) {
     ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
     bell_fd = fd;
     bell_path = host;
+    own_uid = ::geteuid();
     heard = BellRings{true, true, 0, {}, {}};
     wait_add_source(fd, drain);
     return 0;

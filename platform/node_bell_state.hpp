@@ -34,6 +34,7 @@ struct BellRings {
 struct NodeBellState {
     int fd = -1;
     std::string path;
+    unsigned own_uid = 0;  // the effective user when the bell was opened
     BellRings heard;
     // A socket connected to each bell rung before, by path (node_bell.cpp).
     std::map<std::string, int> rung_before;
