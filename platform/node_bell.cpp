@@ -64,12 +64,12 @@ int slot_of(const char* bytes, ssize_t size) {
     return slot;
 }
 
-// Takes a relay or relayed ring apart: its header line, then the message.
-bool take_timed_line(std::string_view rest, bool relay, bool own_user) {
+// Takes a relay or relayed ring apart: its header line, then the message;
+// one without a header line is no line.
+void take_timed_line(std::string_view rest, bool relay, bool own_user) {
     const std::size_t end = rest.find("\r\n");
-    if (end == std::string_view::npos) return false;
+    if (end == std::string_view::npos) return;
     heard.lines.push_back({std::string(rest.substr(end + 2)), std::string(rest.substr(0, end)), relay && own_user});
-    return true;
 }
 
 // Receives one ring with its sender's user, where the kernel gave it.
